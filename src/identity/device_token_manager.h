@@ -1,0 +1,70 @@
+#pragma once
+
+#include "net/http_session.h"
+#include "net/wallet_credentials.h"
+#include "platform/config.h"
+#include "platform/keychain.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace plr {
+
+// Who this installation is and which node-side wallet it uses: the keychain items, the device
+// identifier, the application hash, the device token and the registration exchange.
+// Create with std::make_shared: completions hold it weakly.
+class DeviceTokenManager : public WalletCredentials,
+                           public std::enable_shared_from_this<DeviceTokenManager> {
+public:
+    static constexpr const char* keychainService = "me.pelorin.wallet";
+    static constexpr const char* bundleIdentifier = "me.pelorin.wallet";
+    static constexpr const char* tokenKey = "plr_device_token";
+    static constexpr const char* rpcUserKey = "plr_rpc_user";
+    static constexpr const char* rpcPassKey = "plr_rpc_pass";
+    static constexpr const char* receiveAddrKey = "plr_receive_address";
+    static constexpr const char* walletNameKey = "plr_wallet_name";
+    // This platform's per-install identifier, created once per profile.
+    static constexpr const char* deviceIdKey = "plr_device_id";
+
+    // Seeds the built-in credentials, wallet name and receive address where absent (a stored
+    // value is never overwritten; an empty built-in value is not written). `log` receives the
+    // "[PLR] " lines of the registration exchange.
+    DeviceTokenManager(Keychain& keychain, const Config& config, ServerKeyPins& pins,
+                       std::ostream& log);
+    ~DeviceTokenManager() override;
+
+    std::optional<std::string> keychainLoad(const std::string& key) const;
+    void keychainSave(const std::string& key, const std::string& value);
+
+    // Stores each built-in value only where nothing is stored yet.
+    void seedBuiltInValues();
+    bool isRegistered() const;
+    std::string deviceId() const;
+    std::string appHash() const;
+    void generateAndStoreToken();
+
+    // The registration exchange with "/api/register". `completion(ok)` runs exactly once, on the
+    // registration session's worker thread (or synchronously for a bad URL), true only when new
+    // credentials were received and stored.
+    void registerDevice(std::function<void(bool)> completion);
+    std::string registerURL() const;
+
+    // WalletCredentials
+    std::optional<std::string> storedWalletName() const override;
+    std::optional<std::string> storedRpcUser() const override;
+    std::optional<std::string> storedRpcPassword() const override;
+
+private:
+    Keychain& keychain_;
+    const Config config_;
+    ServerKeyPins& pins_;
+    std::ostream& log_;
+    std::mutex regMutex_;
+    std::shared_ptr<HttpSession> regSession_; // the registration in flight, if any
+};
+
+} // namespace plr

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plr {
+
+// Units of a currency per US dollar.
+struct FiatRate {
+    std::string code;
+    std::string symbol;
+    double rate = 0;
+};
+
+// The twelve rows, in order, at their fallback rates.
+const std::vector<FiatRate>& defaultFiatRates();
+
+} // namespace plr

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "identity/device_token_manager.h"
+#include "net/records.h"
+#include "net/rpc_client.h"
+#include "platform/defaults_store.h"
+#include "platform/scheduler.h"
+#include "state/fiat_rate.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plr {
+
+class PriceFeed;
+
+// The one observable store of everything the screens show, and its 30-second refresh cycle.
+// Lives on the main queue: every field is read and written there only. Create with
+// std::make_shared: network completions hold it weakly.
+class WalletState : public std::enable_shared_from_this<WalletState> {
+public:
+    enum class Field {
+        balance,
+        unconfirmedBalance,
+        transactions,
+        blockCount,
+        syncProgress,
+        connections,
+        isLoading,
+        errorMessage,
+        receiveAddress,
+        peers,
+        plrPriceUSD,
+        fiatRates,
+    };
+
+    struct Dependencies {
+        Scheduler& scheduler;
+        PLRRPCClient& rpc;
+        DeviceTokenManager& tokens;
+        DefaultsStore& defaults;
+        HttpSession& priceSession; // the price download's own session
+        const Config& config;
+    };
+
+    explicit WalletState(Dependencies deps);
+
+    // Published fields.
+    double balance() const { return balance_; }
+    double unconfirmedBalance() const { return unconfirmedBalance_; }
+    const std::vector<Transaction>& transactions() const { return transactions_; } // newest first
+    int64_t blockCount() const { return blockCount_; }
+    double syncProgress() const { return syncProgress_; }
+    int64_t connections() const { return connections_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    const std::string& receiveAddress() const { return receiveAddress_; }
+    const std::vector<PeerInfo>& peers() const { return peers_; }
+    double plrPriceUSD() const { return plrPriceUSD_; }
+    const std::vector<FiatRate>& fiatRates() const { return fiatRates_; }
+
+    // The three writes screens may make.
+    void setPlrPriceUSD(double price);       // the price setting
+    void setReceiveAddress(std::string text); // the receive screen blanks it
+    const std::shared_ptr<RepeatingTimer>& refreshTimer() const { return refreshTimer_; }
+    void stopRefreshing(); // invalidates and clears the timer
+
+    // Observers. willChange runs before every assignment to a published field (changed or not);
+    // didChange after it. Both on the main queue.
+    using Observer = std::function<void(Field)>;
+    int addWillChangeObserver(Observer observer);
+    int addDidChangeObserver(Observer observer);
+    void removeObserver(int id);
+
+    void startRefreshing();
+    void refresh();
+    void fetchBalance();
+    void fetchTransactions();
+    void fetchChainInfo();
+    void fetchPeers();
+    void fetchReceiveAddress();
+    void fetchPLRPrice();
+
+    // The completion runs on the main queue with the transaction id or the error. Sending the
+    // whole balance asks the node to take the fee out of the amount.
+    void sendCoins(const std::string& address, double amount,
+                   std::function<void(Result<std::string>)> completion);
+    // True when sendCoins would take the fee out of this amount.
+    bool sendsWholeBalance(double amount) const;
+
+private:
+    template <class T> void assign(Field field, T& member, T value);
+
+    Dependencies deps_;
+    double balance_ = 0;
+    double unconfirmedBalance_ = 0;
+    std::vector<Transaction> transactions_;
+    int64_t blockCount_ = 0;
+    double syncProgress_ = 0;
+    int64_t connections_ = 0;
+    bool isLoading_ = false;
+    std::optional<std::string> errorMessage_;
+    std::string receiveAddress_;
+    std::vector<PeerInfo> peers_;
+    bool isRequestingAddress_ = false;
+    double plrPriceUSD_ = 0;
+    std::vector<FiatRate> fiatRates_;
+    std::shared_ptr<RepeatingTimer> refreshTimer_;
+
+    std::map<int, Observer> willChange_;
+    std::map<int, Observer> didChange_;
+    int nextObserver_ = 1;
+};
+
+} // namespace plr

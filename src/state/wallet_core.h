@@ -16,11 +16,14 @@
 
 namespace plr {
 
-// Everything one profile needs, wired once: shared by the app and the CLI.
+// Everything one profile needs, wired once: shared by the app and the CLI. The scheduler must
+// outlive the core.
 class WalletCore {
 public:
     WalletCore(const LoadedProfile& loaded, Scheduler& scheduler, std::ostream& log = std::cout);
     ~WalletCore();
+    WalletCore(const WalletCore&) = delete;
+    WalletCore& operator=(const WalletCore&) = delete;
 
     const Config& config() const { return config_; }
     const Profile& profile() const { return profile_; }
@@ -28,8 +31,10 @@ public:
     DefaultsStore& defaults() { return defaults_; }
     Keychain& keychain() { return keychain_; }
     ServerKeyPins& pins() { return pins_; }
+    HttpSession& rpcSession() { return *rpcSession_; }
+    HttpSession& priceSession() { return *priceSession_; }
     DeviceTokenManager& tokens() { return *tokens_; }
-    PLRRPCClient& rpc() { return rpc_; }
+    PLRRPCClient& rpc() { return *rpc_; }
     WalletState& wallet() { return *wallet_; }
     const std::shared_ptr<WalletState>& walletPtr() { return wallet_; }
 
@@ -41,10 +46,11 @@ private:
     DefaultsStore defaults_;
     Keychain keychain_;
     ServerKeyPins pins_;
-    HttpSession rpcSession_;
-    HttpSession priceSession_;
+    // Held by pointer so the destructor can stop their workers before what completions touch.
+    std::unique_ptr<HttpSession> rpcSession_;
+    std::unique_ptr<HttpSession> priceSession_;
     std::shared_ptr<DeviceTokenManager> tokens_;
-    PLRRPCClient rpc_;
+    std::unique_ptr<PLRRPCClient> rpc_;
     std::shared_ptr<WalletState> wallet_;
 };
 

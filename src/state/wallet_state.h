@@ -1,8 +1,10 @@
 #pragma once
 
 #include "identity/device_token_manager.h"
+#include "net/http_session.h"
 #include "net/records.h"
 #include "net/rpc_client.h"
+#include "platform/config.h"
 #include "platform/defaults_store.h"
 #include "platform/scheduler.h"
 #include "state/fiat_rate.h"
@@ -16,11 +18,15 @@
 
 namespace plr {
 
-class PriceFeed;
+// What one price download came to, for callers that report it; the store itself stays silent.
+struct PriceFetchResult {
+    bool applied = false;
+    std::string failure; // why nothing was applied
+};
 
 // The one observable store of everything the screens show, and its 30-second refresh cycle.
 // Lives on the main queue: every field is read and written there only. Create with
-// std::make_shared: network completions hold it weakly.
+// std::make_shared: network completions and timers hold it weakly.
 class WalletState : public std::enable_shared_from_this<WalletState> {
 public:
     enum class Field {
@@ -38,19 +44,27 @@ public:
         fiatRates,
     };
 
+    static constexpr const char* kPriceKey = "plrPriceUSD";
+    static constexpr double kRefreshInterval = 30.0;
+    static constexpr double kRegistrationRetry = 5.0;
+    static constexpr int kHistoryCount = 100;
+
     struct Dependencies {
         Scheduler& scheduler;
         PLRRPCClient& rpc;
         DeviceTokenManager& tokens;
         DefaultsStore& defaults;
-        HttpSession& priceSession; // the price download's own session
+        HttpSession& priceSession; // the price download's own session, reused between calls
         const Config& config;
     };
 
     explicit WalletState(Dependencies deps);
+    ~WalletState();
+    WalletState(const WalletState&) = delete;
+    WalletState& operator=(const WalletState&) = delete;
 
     // Published fields.
-    double balance() const { return balance_; }
+    double balance() const { return balance_; } // confirmed plus pending
     double unconfirmedBalance() const { return unconfirmedBalance_; }
     const std::vector<Transaction>& transactions() const { return transactions_; } // newest first
     int64_t blockCount() const { return blockCount_; }
@@ -64,10 +78,14 @@ public:
     const std::vector<FiatRate>& fiatRates() const { return fiatRates_; }
 
     // The three writes screens may make.
-    void setPlrPriceUSD(double price);       // the price setting
+    void setPlrPriceUSD(double price);        // the price setting
     void setReceiveAddress(std::string text); // the receive screen blanks it
     const std::shared_ptr<RepeatingTimer>& refreshTimer() const { return refreshTimer_; }
     void stopRefreshing(); // invalidates and clears the timer
+
+    // Requests sent by this store whose answers have not been applied yet (seed-peer requests
+    // and the registration excepted). Zero means every answer so far is in the fields.
+    int requestsInFlight() const { return inFlight_; }
 
     // Observers. willChange runs before every assignment to a published field (changed or not);
     // didChange after it. Both on the main queue.
@@ -83,7 +101,8 @@ public:
     void fetchChainInfo();
     void fetchPeers();
     void fetchReceiveAddress();
-    void fetchPLRPrice();
+    // `done`, when given, runs on the main queue after the outcome is applied.
+    void fetchPLRPrice(std::function<void(const PriceFetchResult&)> done = {});
 
     // The completion runs on the main queue with the transaction id or the error. Sending the
     // whole balance asks the node to take the fee out of the amount.
@@ -94,6 +113,13 @@ public:
 
 private:
     template <class T> void assign(Field field, T& member, T value);
+    void notify(const std::map<int, Observer>& observers, Field field);
+    void addSeedPeers();
+    // Runs `apply` on the main queue after the current work, counted as in flight until then.
+    void postToMain(std::function<void(WalletState&)> apply);
+    // Runs `apply` on the main queue if the store still exists, and counts it as in flight.
+    template <class T>
+    std::function<void(Result<T>)> onMain(std::function<void(WalletState&, Result<T>)> apply);
 
     Dependencies deps_;
     double balance_ = 0;
@@ -110,6 +136,7 @@ private:
     double plrPriceUSD_ = 0;
     std::vector<FiatRate> fiatRates_;
     std::shared_ptr<RepeatingTimer> refreshTimer_;
+    int inFlight_ = 0;
 
     std::map<int, Observer> willChange_;
     std::map<int, Observer> didChange_;

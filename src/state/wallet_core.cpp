@@ -1,0 +1,25 @@
+#include "state/wallet_core.h"
+
+namespace plr {
+
+WalletCore::WalletCore(const LoadedProfile& loaded, Scheduler& scheduler, std::ostream& log)
+    : config_(loaded.config), profile_(loaded.profile), scheduler_(scheduler),
+      db_(profile_.dbPath()), defaults_(db_), keychain_(db_), pins_(keychain_, config_.serverPin),
+      rpcSession_(std::make_unique<HttpSession>(pins_)),
+      priceSession_(std::make_unique<HttpSession>(pins_)),
+      tokens_(std::make_shared<DeviceTokenManager>(keychain_, config_, pins_, log)),
+      rpc_(std::make_unique<PLRRPCClient>(config_, *rpcSession_, *tokens_)),
+      wallet_(std::make_shared<WalletState>(WalletState::Dependencies{
+          scheduler_, *rpc_, *tokens_, defaults_, *priceSession_, config_})) {}
+
+WalletCore::~WalletCore() {
+    wallet_.reset();
+    // Completions still queued on the workers are dropped here, while everything they could
+    // reach is still alive.
+    rpcSession_.reset();
+    priceSession_.reset();
+    rpc_.reset();
+    tokens_.reset();
+}
+
+} // namespace plr

@@ -59,10 +59,14 @@ public:
     std::optional<std::string> storedRpcPassword() const override;
 
 private:
+    // Logs the answer and stores the credentials it carries. True when they were stored.
+    bool acceptAnswer(const Result<HttpResponse>& answer);
+
     Keychain& keychain_;
     const Config config_;
     ServerKeyPins& pins_;
     std::ostream& log_;
+    mutable std::mutex idMutex_; // one device identifier even when first asked concurrently
     std::mutex regMutex_;
     std::shared_ptr<HttpSession> regSession_; // the registration in flight, if any
 };

@@ -54,7 +54,8 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Shared with the worker, which may outlive the session when destroyed from its own thread.
+    std::shared_ptr<Impl> impl_;
 };
 
 } // namespace plr

@@ -33,7 +33,8 @@ public:
     void call(const std::string& method, nlohmann::json params, bool useWallet,
               std::function<void(Result<T>)> completion);
 
-    void listTransactions(int count, std::function<void(Result<std::vector<Transaction>>)> completion);
+    void listTransactions(int count,
+                          std::function<void(Result<std::vector<Transaction>>)> completion);
 
     // Fire and forget: the answer is never read and nothing is reported.
     void addNode(const std::string& peer);

@@ -1,0 +1,176 @@
+#include "identity/device_token_manager.h"
+
+#include "identity/log_masking.h"
+#include "identity/registration_answer.h"
+#include "identity/uuid.h"
+#include "net/digest.h"
+#include "net/url.h"
+#include "platform/utf8.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+namespace plr {
+namespace {
+
+constexpr const char* kUserAgent = "/PelorinCore:1.0.0/";
+constexpr const char* kUnknownDevice = "unknown-device";
+constexpr size_t kLoggedResponseChars = 200;
+
+std::mutex logMutex;
+
+// Completions write from worker threads: keep each line whole.
+void logLine(std::ostream& log, const std::string& line) {
+    std::lock_guard lock(logMutex);
+    log << line << '\n' << std::flush;
+}
+
+} // namespace
+
+DeviceTokenManager::DeviceTokenManager(Keychain& keychain, const Config& config,
+                                       ServerKeyPins& pins, std::ostream& log)
+    : keychain_(keychain), config_(config), pins_(pins), log_(log) {
+    seedBuiltInValues();
+    deviceId();
+}
+
+DeviceTokenManager::~DeviceTokenManager() = default;
+
+std::optional<std::string> DeviceTokenManager::keychainLoad(const std::string& key) const {
+    return keychain_.load(keychainService, key);
+}
+
+void DeviceTokenManager::keychainSave(const std::string& key, const std::string& value) {
+    keychain_.save(keychainService, key, value);
+}
+
+void DeviceTokenManager::seedBuiltInValues() {
+    const std::pair<const char*, const std::string*> builtIns[] = {
+        {rpcUserKey, &config_.rpcUser},
+        {rpcPassKey, &config_.rpcPassword},
+        {walletNameKey, &config_.walletName},
+        {receiveAddrKey, &config_.receiveAddress},
+    };
+    // A registered device keeps its wallet and a fetched address survives a restart; a build
+    // without a shared wallet leaves the items absent so that the device registers.
+    for (const auto& [key, value] : builtIns)
+        if (!value->empty() && !keychainLoad(key))
+            keychainSave(key, *value);
+}
+
+bool DeviceTokenManager::isRegistered() const {
+    for (const char* key : {rpcUserKey, rpcPassKey, walletNameKey}) {
+        const auto value = keychainLoad(key);
+        if (!value || value->empty())
+            return false;
+    }
+    return true;
+}
+
+std::string DeviceTokenManager::deviceId() const {
+    std::lock_guard lock(idMutex_);
+    if (auto stored = keychainLoad(deviceIdKey); stored && !stored->empty())
+        return *stored;
+    if (const auto fresh = randomUuid())
+        keychain_.save(keychainService, deviceIdKey, *fresh);
+    // Only a stored identifier is stable across calls.
+    auto stored = keychainLoad(deviceIdKey);
+    return stored && !stored->empty() ? *stored : kUnknownDevice;
+}
+
+std::string DeviceTokenManager::appHash() const {
+    return sha256Hex(deviceId() + "-" + bundleIdentifier);
+}
+
+void DeviceTokenManager::generateAndStoreToken() {
+    if (keychainLoad(tokenKey))
+        return;
+    keychainSave(tokenKey, sha256Hex(deviceId() + "-ktz-wallet"));
+}
+
+std::string DeviceTokenManager::registerURL() const {
+    return config_.baseUrl() + "/api/register";
+}
+
+std::optional<std::string> DeviceTokenManager::storedWalletName() const {
+    return keychainLoad(walletNameKey);
+}
+std::optional<std::string> DeviceTokenManager::storedRpcUser() const {
+    return keychainLoad(rpcUserKey);
+}
+std::optional<std::string> DeviceTokenManager::storedRpcPassword() const {
+    return keychainLoad(rpcPassKey);
+}
+
+void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
+    const std::string id = deviceId();
+    logLine(log_, "[PLR] register() called, deviceId=" + id.substr(0, 8));
+
+    const std::string url = registerURL();
+    if (!parseUrl(url)) {
+        completion(false);
+        return;
+    }
+    std::string body;
+    try {
+        body = nlohmann::json{{"device_id", id}, {"app_hash", appHash()}}.dump();
+    } catch (const nlohmann::json::exception&) {
+        completion(false);
+        return;
+    }
+    HttpRequest request;
+    request.url = url;
+    request.body = std::move(body);
+    request.headers = {{"Content-Type", "application/json"}, {"User-Agent", kUserAgent}};
+    request.timeoutSeconds = 60;
+
+    auto session = std::make_shared<HttpSession>(pins_);
+    {
+        std::lock_guard lock(regMutex_);
+        regSession_ = session;
+    }
+    // The completion keeps its own session alive until it has run, even when a later
+    // registration replaces regSession_; it holds the manager only weakly.
+    std::weak_ptr<DeviceTokenManager> weak = weak_from_this();
+    std::ostream* log = &log_;
+    session->send(std::move(request), [weak, log, session, completion = std::move(completion)](
+                                          Result<HttpResponse> answer) {
+        auto self = weak.lock();
+        const bool ok = self ? self->acceptAnswer(answer) : false;
+        if (!self)
+            logLine(*log, answer.ok()
+                              ? "[PLR] register: no data"
+                              : "[PLR] register error: " + answer.error().errorDescription());
+        completion(ok);
+        if (self) {
+            std::lock_guard lock(self->regMutex_);
+            self->regSession_.reset();
+        }
+    });
+}
+
+bool DeviceTokenManager::acceptAnswer(const Result<HttpResponse>& answer) {
+    if (!answer.ok()) {
+        logLine(log_, "[PLR] register error: " + answer.error().errorDescription());
+        return false;
+    }
+    const std::string& body = answer.value().body;
+    const std::string shown =
+        isValidUtf8(body) ? utf8Prefix(maskJsonMember(body, "rpc_password"), kLoggedResponseChars)
+                          : "?";
+    logLine(log_, "[PLR] register response: " + shown);
+
+    const auto credentials = parseRegistrationAnswer(body);
+    if (!credentials) {
+        logLine(log_, "[PLR] register: failed to parse response");
+        return false;
+    }
+    keychainSave(rpcUserKey, credentials->rpcUser);
+    keychainSave(rpcPassKey, credentials->rpcPassword);
+    keychainSave(walletNameKey, credentials->walletName);
+    logLine(log_, "[PLR] registered ok wallet=" + credentials->walletName);
+    return true;
+}
+
+} // namespace plr

@@ -1,0 +1,338 @@
+#include "net/http_session.h"
+
+#include "net/key_pin.h"
+#include "net/transport_errors.h"
+#include "net/url.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace plr {
+namespace {
+
+std::once_flag curlGlobalInit;
+
+struct Transfer {
+    HttpRequest request;
+    HttpSession::Completion completion;
+    ServerKeyPins* pins = nullptr;
+    UrlParts target;
+    bool https = false;
+    std::optional<std::string> expectedPin;
+
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string body;
+    bool bodyTooLarge = false;
+    bool answerStarted = false;
+    std::optional<PLRError> abortError;
+
+    ~Transfer() {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+};
+
+// The key of the connection that carries this answer, whether new, resumed or reused.
+std::string connectionKey(CURL* easy) {
+    curl_tlssessioninfo* info = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info ||
+        info->backend != CURLSSLBACKEND_OPENSSL || !info->internals)
+        return {};
+    return publicKeyPin(SSL_get0_peer_certificate(static_cast<SSL*>(info->internals)));
+}
+
+// Runs when the answer starts, so the connection's handshake has succeeded.
+size_t onHeader(char*, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->answerStarted || !t->https)
+        return size * count;
+    t->answerStarted = true;
+    const std::string key = connectionKey(t->easy);
+    if (key.empty())
+        return size * count;
+    if (!t->expectedPin) {
+        t->pins->recordFirstSeen(t->target.host, t->target.port, key);
+        t->expectedPin = t->pins->expectedPin(t->target.host, t->target.port);
+    }
+    // A parallel first connection may have recorded another key, or a reused connection may
+    // predate the pin: refuse the answer either way.
+    if (t->expectedPin && *t->expectedPin != key) {
+        t->abortError = PLRError::transport(
+            describeKeyMismatch(*t->expectedPin, key, t->pins->hasConfiguredPin()), true);
+        return 0;
+    }
+    return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (t->body.size() + length > HttpSession::kMaxBodyBytes) {
+        t->bodyTooLarge = true;
+        std::string().swap(t->body);
+        return 0;
+    }
+    t->body.append(data, length);
+    return length;
+}
+
+// The leaf certificate's key from CURLINFO_CERTINFO, which libcurl fills before checking the pin.
+std::string presentedKey(CURL* easy) {
+    curl_certinfo* info = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CERTINFO, &info) != CURLE_OK || !info ||
+        info->num_of_certs < 1)
+        return {};
+    for (curl_slist* item = info->certinfo[0]; item; item = item->next) {
+        const std::string field = item->data;
+        if (field.rfind("Cert:", 0) == 0)
+            return publicKeyPinFromPem(field.substr(5));
+    }
+    return {};
+}
+
+} // namespace
+
+struct HttpSession::Impl {
+    explicit Impl(ServerKeyPins& p) : pins(p) {
+        std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi = curl_multi_init();
+    }
+
+    ServerKeyPins& pins;
+    CURLM* multi = nullptr;
+    std::thread worker;
+    std::thread::id workerId;
+
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> queued;
+    bool stopping = false;
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+
+    std::atomic<uint64_t> requests{0};
+    std::atomic<uint64_t> newConnections{0};
+
+    bool isStopping() {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+
+    void run();
+    void start(std::unique_ptr<Transfer> t);
+    void finish(std::unique_ptr<Transfer> t, CURLcode code);
+    void deliver(std::unique_ptr<Transfer> t, Result<HttpResponse> result);
+};
+
+void HttpSession::Impl::run() {
+    while (true) {
+        std::deque<std::unique_ptr<Transfer>> incoming;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                break;
+            incoming.swap(queued);
+        }
+        for (auto& t : incoming) {
+            start(std::move(t));
+            if (isStopping())
+                break;
+        }
+        if (isStopping())
+            break;
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (!isStopping()) {
+            CURLMsg* msg = curl_multi_info_read(multi, &left);
+            if (!msg)
+                break;
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            CURL* easy = msg->easy_handle;
+            const CURLcode code = msg->data.result;
+            auto it = active.find(easy);
+            if (it == active.end())
+                continue;
+            std::unique_ptr<Transfer> t = std::move(it->second);
+            active.erase(it);
+            curl_multi_remove_handle(multi, easy);
+            finish(std::move(t), code);
+        }
+        if (isStopping())
+            break;
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+
+    for (auto& entry : active)
+        curl_multi_remove_handle(multi, entry.first);
+    auto dropped = std::move(active);
+    std::deque<std::unique_ptr<Transfer>> droppedQueue;
+    {
+        std::lock_guard lock(mutex);
+        droppedQueue.swap(queued);
+    }
+    curl_multi_cleanup(multi);
+    multi = nullptr;
+    // Dropped completions are destroyed last: they may own other sessions.
+    dropped.clear();
+    droppedQueue.clear();
+}
+
+void HttpSession::Impl::start(std::unique_ptr<Transfer> t) {
+    requests++;
+    auto target = parseUrl(t->request.url);
+    if (!target) {
+        deliver(std::move(t),
+                PLRError::transport("The address " + t->request.url + " is not a valid URL"));
+        return;
+    }
+    t->target = *target;
+    t->https = target->scheme == "https";
+    t->pins = &pins;
+    if (t->https)
+        t->expectedPin = pins.expectedPin(target->host, target->port);
+
+    CURL* e = curl_easy_init();
+    if (!e) {
+        deliver(std::move(t), PLRError::transport("Out of memory starting a request"));
+        return;
+    }
+    t->easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, t->request.timeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    // The proxy is self-signed: the chain, host name and expiry go unchecked; the key is pinned.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    if (t->expectedPin) {
+        curl_easy_setopt(e, CURLOPT_PINNEDPUBLICKEY, t->expectedPin->c_str());
+        curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);
+    }
+
+    for (const auto& [name, value] : t->request.headers)
+        t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+    // Only the caller's fields: no default Accept, no 100-continue round trip.
+    t->headers = curl_slist_append(t->headers, "Accept:");
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+    if (t->request.method == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(t->request.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
+        if (t->request.method != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, t->request.method.c_str());
+    }
+
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        deliver(std::move(t), PLRError::transport("Could not start the request"));
+        return;
+    }
+    active.emplace(e, std::move(t));
+}
+
+void HttpSession::Impl::finish(std::unique_ptr<Transfer> t, CURLcode code) {
+    long connects = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &connects);
+    newConnections += static_cast<uint64_t>(connects);
+
+    if (t->abortError) {
+        PLRError error = *t->abortError;
+        deliver(std::move(t), std::move(error));
+        return;
+    }
+    if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        HttpResponse response{status, std::move(t->body)};
+        deliver(std::move(t), std::move(response));
+        return;
+    }
+    TransferFailure failure;
+    failure.code = code;
+    failure.curlMessage = t->errorBuffer;
+    failure.host = t->target.host;
+    failure.port = t->target.port;
+    curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &failure.osErrno);
+    failure.timeoutSeconds = t->request.timeoutSeconds;
+    failure.lowSpeedSeconds = kLowSpeedSeconds;
+    failure.bodyTooLarge = t->bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED;
+    if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+        failure.expectedPin = t->expectedPin.value_or("");
+        failure.presentedPin = presentedKey(t->easy);
+        failure.configuredPin = pins.hasConfiguredPin();
+    }
+    deliver(std::move(t), PLRError::transport(describeTransportFailure(failure),
+                                              code == CURLE_SSL_PINNEDPUBKEYNOTMATCH));
+}
+
+void HttpSession::Impl::deliver(std::unique_ptr<Transfer> t, Result<HttpResponse> result) {
+    Completion completion = std::move(t->completion);
+    t.reset();
+    if (completion)
+        completion(std::move(result));
+    // The completion may own this session; its destruction can stop the worker (see ~HttpSession).
+}
+
+HttpSession::HttpSession(ServerKeyPins& pins) : impl_(std::make_shared<Impl>(pins)) {
+    impl_->worker = std::thread([impl = impl_] { impl->run(); });
+    impl_->workerId = impl_->worker.get_id();
+}
+
+HttpSession::~HttpSession() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    const bool onWorker = std::this_thread::get_id() == impl_->workerId;
+    if (onWorker) {
+        // Called from a completion: the worker finishes on its own once that returns.
+        impl_->worker.detach();
+    } else {
+        curl_multi_wakeup(impl_->multi);
+        impl_->worker.join();
+    }
+}
+
+void HttpSession::send(HttpRequest request, Completion completion) {
+    auto t = std::make_unique<Transfer>();
+    t->request = std::move(request);
+    t->completion = std::move(completion);
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->stopping)
+            return;
+        impl_->queued.push_back(std::move(t));
+    }
+    curl_multi_wakeup(impl_->multi);
+}
+
+HttpSessionStats HttpSession::stats() const {
+    return HttpSessionStats{impl_->requests.load(), impl_->newConnections.load()};
+}
+
+} // namespace plr

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/pin_entry_model.h"
+#include "app/pin_store.h"
+#include "platform/defaults_store.h"
+#include "platform/scheduler.h"
+
+#include <QString>
+
+namespace plr {
+
+class DeviceTokenManager;
+
+// Choosing a six-digit PIN: entered, then confirmed; a mismatch starts over. On a match the PIN is
+// stored, the device token made, and `finished()` emitted once; the presenter decides what
+// follows (first-run setup, or changing the PIN later).
+class SetPinModel : public PinEntryModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+
+public:
+    enum class Stage { Enter, Confirm };
+    Q_ENUM(Stage)
+
+    static constexpr double advanceDelay = 0.15;
+    static constexpr double mismatchDelay = 0.5;
+
+    explicit SetPinModel(QObject* parent = nullptr);
+    SetPinModel(Scheduler& scheduler, DefaultsStore& defaults, DeviceTokenManager* tokens,
+                QObject* parent = nullptr);
+
+    Stage stage() const { return stage_; }
+    QString message() const { return message_; }
+
+signals:
+    void stageChanged();
+    void messageChanged();
+    void finished();
+
+protected:
+    void entryFilled() override;
+
+private:
+    void advance();
+    void startOver();
+    void setStage(Stage stage);
+    void setMessage(const QString& message);
+
+    Scheduler& scheduler_;
+    PinStore pins_;
+    DeviceTokenManager* tokens_;
+    Stage stage_ = Stage::Enter;
+    QString firstPin_;
+    QString message_;
+    bool done_ = false;
+};
+
+} // namespace plr

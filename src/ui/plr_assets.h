@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace plr {
+
+// Which supplied assets are present, so that views fall back without a failed load.
+class PLRAssets : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // True for a readable "qrc:" or "file:" URL; false for anything else, including empty.
+    Q_INVOKABLE bool exists(const QUrl& url) const;
+};
+
+} // namespace plr

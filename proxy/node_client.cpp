@@ -1,0 +1,144 @@
+#include "node_client.h"
+
+#include "base64.h"
+
+#include <httplib.h>
+
+#include <fstream>
+
+namespace plr::proxy {
+namespace {
+
+std::string basic(const std::string& user, const std::string& password) {
+    return "Basic " + base64Encode(user + ":" + password);
+}
+
+std::string readCookie(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line) || line.find(':') == std::string::npos)
+        throw NodeError(NodeError::Kind::Unauthorized, 0,
+                        "cannot read the node's RPC cookie file " + path);
+    return line;
+}
+
+} // namespace
+
+NodeClient::NodeClient(NodeEndpoint endpoint, std::chrono::milliseconds connectTimeout,
+                       std::chrono::milliseconds requestTimeout, size_t maxIdle)
+    : endpoint_(std::move(endpoint)), connectTimeout_(connectTimeout),
+      requestTimeout_(requestTimeout), maxIdle_(maxIdle) {
+    if (endpoint_.cookieFile.empty()) {
+        authorization_ = basic(endpoint_.user, endpoint_.password);
+    } else {
+        const std::string cookie = readCookie(endpoint_.cookieFile);
+        authorization_ = "Basic " + base64Encode(cookie);
+    }
+}
+
+NodeClient::~NodeClient() = default;
+
+std::string NodeClient::describe() const {
+    return "http://" + endpoint_.host + ":" + std::to_string(endpoint_.port);
+}
+
+std::unique_ptr<httplib::Client> NodeClient::take() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto client = std::move(idle_.back());
+            idle_.pop_back();
+            return client;
+        }
+    }
+    auto client = std::make_unique<httplib::Client>(endpoint_.host, endpoint_.port);
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_decompress(false);
+    client->set_connection_timeout(connectTimeout_);
+    client->set_read_timeout(requestTimeout_);
+    client->set_write_timeout(requestTimeout_);
+    return client;
+}
+
+void NodeClient::giveBack(std::unique_ptr<httplib::Client> client) {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < maxIdle_)
+        idle_.push_back(std::move(client));
+}
+
+bool NodeClient::reloadCookie() {
+    if (endpoint_.cookieFile.empty())
+        return false;
+    std::string fresh;
+    try {
+        fresh = "Basic " + base64Encode(readCookie(endpoint_.cookieFile));
+    } catch (const NodeError&) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (fresh == authorization_)
+        return false;
+    authorization_ = fresh;
+    return true;
+}
+
+NodeReply NodeClient::postOnce(const std::string& path, const std::string& body) {
+    std::string authorization;
+    {
+        std::lock_guard lock(mutex_);
+        authorization = authorization_;
+    }
+    auto client = take();
+    const httplib::Headers headers = {{"Authorization", authorization}};
+    auto result = client->Post(path, headers, body, "application/json");
+    NodeReply reply;
+    if (!result) {
+        const auto error = result.error();
+        reply.failure = error == httplib::Error::Read ? NodeReply::Failure::Timeout
+                                                      : NodeReply::Failure::Unreachable;
+        reply.error = httplib::to_string(error);
+        return reply; // the connection is dropped with the client
+    }
+    reply.status = result->status;
+    reply.body = std::move(result->body);
+    reply.contentType = result->get_header_value("Content-Type");
+    giveBack(std::move(client));
+    return reply;
+}
+
+NodeReply NodeClient::post(const std::string& path, const std::string& body) {
+    NodeReply reply = postOnce(path, body);
+    // A restarted node writes a new cookie; a refused call ran nothing, so it can be sent again.
+    if (reply.status == 401 && reloadCookie())
+        reply = postOnce(path, body);
+    return reply;
+}
+
+nlohmann::json NodeClient::call(const std::string& path, const std::string& method,
+                                const nlohmann::json& params) {
+    const nlohmann::json request = {
+        {"jsonrpc", "1.0"}, {"id", "pelorin-proxy"}, {"method", method}, {"params", params}};
+    const NodeReply reply = post(path, request.dump());
+    using Kind = NodeError::Kind;
+    if (reply.failure != NodeReply::Failure::None)
+        throw NodeError(Kind::Transport, 0,
+                        "cannot reach the node at " + describe() + ": " + reply.error);
+    if (reply.status == 401)
+        throw NodeError(Kind::Unauthorized, 0,
+                        "the node at " + describe() + " refused the proxy's RPC credentials");
+    const auto answer = nlohmann::json::parse(reply.body, nullptr, false);
+    if (!answer.is_object())
+        throw NodeError(Kind::BadAnswer, 0,
+                        "the node answered " + method + " with HTTP " +
+                            std::to_string(reply.status) + " and no JSON-RPC body");
+    if (const auto error = answer.find("error"); error != answer.end() && error->is_object()) {
+        const int code = error->value("code", 0);
+        throw NodeError(Kind::Rpc, code,
+                        method + ": " + error->value("message", std::string("unknown error")) +
+                            " (" + std::to_string(code) + ")");
+    }
+    return answer.value("result", nlohmann::json());
+}
+
+} // namespace plr::proxy

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "node_client.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace plr::proxy {
+
+struct ProxyConfig {
+    std::string listenAddress = "0.0.0.0";
+    int port = 8444;
+    std::string serverName; // subjectAltName of a generated certificate
+    std::string tlsCert = "cert.pem";
+    std::string tlsKey = "key.pem";
+    NodeEndpoint node;
+    std::string builtinUser; // the build's defaults unless configured; empty turns them off
+    std::string builtinPassword;
+    std::string builtinWallet;
+    std::string priceFile = "gbp.json";
+    std::string devicesDb = "devices.db";
+    size_t maxBodyBytes = 64 * 1024;
+    int registerLimit = 5; // registrations per client address and window
+    int registerWindowSeconds = 3600;
+    int nodeConnectTimeoutSeconds = 5;
+    int nodeTimeoutSeconds = 60;
+    int workerThreads = 32;
+    int keepAliveTimeoutSeconds = 30;
+    int keepAliveMaxRequests = 10000;
+};
+
+struct ProxyConfigError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a JSON config file. Relative paths in it are taken from the file's directory. Unknown
+// keys, wrong types and values out of range throw ProxyConfigError naming the key.
+ProxyConfig loadProxyConfig(const std::string& path);
+
+extern const char* const kProxyConfigHelp;
+
+} // namespace plr::proxy

@@ -1,0 +1,34 @@
+#include "rpc_route.h"
+
+#include <algorithm>
+#include <array>
+
+namespace plr::proxy {
+
+std::optional<RpcRoute> parseRpcRoute(std::string_view path) {
+    if (path == "/")
+        return RpcRoute{};
+    constexpr std::string_view prefix = "/wallet/";
+    if (path.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    std::string_view name = path.substr(prefix.size());
+    if (!name.empty() && name.back() == '/')
+        name.remove_suffix(1);
+    if (name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    return RpcRoute{true, std::string(name)};
+}
+
+bool isNodeMethod(std::string_view method) {
+    static constexpr std::array<std::string_view, 3> methods = {"getblockchaininfo",
+                                                                "getnetworkinfo", "addnode"};
+    return std::find(methods.begin(), methods.end(), method) != methods.end();
+}
+
+bool isWalletMethod(std::string_view method) {
+    static constexpr std::array<std::string_view, 5> methods = {
+        "getwalletinfo", "listtransactions", "getnewaddress", "sendtoaddress", "importprivkey"};
+    return std::find(methods.begin(), methods.end(), method) != methods.end();
+}
+
+} // namespace plr::proxy

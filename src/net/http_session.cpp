@@ -105,6 +105,8 @@ struct HttpSession::Impl {
     explicit Impl(ServerKeyPins& p) : pins(p) {
         std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi = curl_multi_init();
+        // Like the platform's per-host limit: a burst of calls queues instead of handshaking.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
     }
 
     ServerKeyPins& pins;

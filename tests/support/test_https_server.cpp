@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -93,6 +94,10 @@ class TestHttpsServer::Server final : public httplib::SSLServer {
 public:
     Server(TestHttpsServer& owner, X509* cert, EVP_PKEY* key)
         : httplib::SSLServer(cert, key), owner_(owner) {}
+
+    // httplib listens with a backlog of 5: a burst of parallel connections would see dropped
+    // SYNs and a one-second retransmit.
+    void widenBacklog() { ::listen(svr_sock_, 256); }
 
 private:
     // Our own TLS loop around httplib's request processing, to see the raw request bytes.
@@ -191,7 +196,18 @@ void TestHttpsServer::start(int port) {
         record(request);
         const TestResponse answer = dispatch(request);
         res.status = answer.status;
-        res.set_content(answer.body, answer.contentType.c_str());
+        if (answer.chunked)
+            res.set_chunked_content_provider(
+                answer.contentType, [body = answer.body](size_t offset, httplib::DataSink& sink) {
+                    const size_t length = std::min<size_t>(64 * 1024, body.size() - offset);
+                    if (length > 0 && !sink.write(body.data() + offset, length))
+                        return false;
+                    if (offset + length == body.size())
+                        sink.done();
+                    return true;
+                });
+        else
+            res.set_content(answer.body, answer.contentType.c_str());
     };
     server->Get(".*", handler);
     server->Post(".*", handler);
@@ -210,6 +226,7 @@ void TestHttpsServer::start(int port) {
         if (!bound)
             throw std::runtime_error("Test HTTPS server: cannot bind port " + std::to_string(port));
     }
+    server->widenBacklog();
     Server* raw = server.get();
     server_ = std::move(server);
     thread_ = std::thread([raw] { raw->listen_after_bind(); });

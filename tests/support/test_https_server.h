@@ -31,6 +31,7 @@ struct TestResponse {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    bool chunked = false; // no Content-Length: the client learns the size only as it reads
 };
 
 // An HTTPS server on 127.0.0.1 (cpp-httplib, self-signed certificate made at start) that records

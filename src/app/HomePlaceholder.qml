@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelorin
+
+// Stands in for the home dashboard: the balance as the node reports it.
+Rectangle {
+    objectName: "homePage"
+    color: "black"
+
+    HomePlaceholderModel {
+        id: home
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 10
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Balance"
+            color: PLRColor.silver
+            font.pixelSize: 15
+        }
+        Text {
+            objectName: "homeBalance"
+            Layout.alignment: Qt.AlignHCenter
+            text: home.balanceText
+            color: "white"
+            font.pixelSize: 30
+            font.bold: true
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            visible: text !== ""
+            text: home.pendingText
+            color: PLRColor.silver
+            font.pixelSize: 14
+        }
+    }
+}

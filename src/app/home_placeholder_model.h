@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace plr {
+
+class WalletModel;
+
+// Stands in for the home dashboard until it is built: the balance as the dashboard will show it.
+class HomePlaceholderModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY balanceTextChanged)
+    Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingTextChanged)
+
+public:
+    // From QML: the running app's wallet.
+    explicit HomePlaceholderModel(QObject* parent = nullptr);
+    explicit HomePlaceholderModel(WalletModel* wallet, QObject* parent = nullptr);
+
+    // "PLR %.8f", without a locale.
+    static QString formatCoins(double coins);
+
+    QString balanceText() const;
+    // "Pending: PLR %.8f", empty while nothing is pending.
+    QString pendingText() const;
+
+signals:
+    void balanceTextChanged();
+    void pendingTextChanged();
+
+private:
+    QPointer<WalletModel> wallet_;
+};
+
+} // namespace plr

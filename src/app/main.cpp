@@ -1,0 +1,130 @@
+#include "app/app_options.h"
+#include "app/app_services.h"
+#include "app/app_style.h"
+#include "app/local_authentication.h"
+#include "app/pelorin_app.h"
+#include "app/single_instance.h"
+#include "app/startup_timing.h"
+#include "app/tour.h"
+#include "app/tour_profile.h"
+#include "platform/qt_scheduler.h"
+#include "state/wallet_core.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <iostream>
+#include <optional>
+
+Q_IMPORT_QML_PLUGIN(PelorinPlugin)
+
+namespace {
+
+int fail(const std::string& why, int code) {
+    std::cerr << "pelorin-wallet: " << why << "\n";
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace plr;
+
+    AppOptions options;
+    LoadedProfile loaded;
+    try {
+        options = parseAppOptions(argc, argv);
+        if (options.help) {
+            std::cout << kAppUsage << kProfileFlagsHelp;
+            return 0;
+        }
+        loaded = loadProfile(options.profile);
+    } catch (const ConfigError& e) {
+        return fail(std::string(e.what()) + " (see pelorin-wallet --help)", 2);
+    }
+
+    const bool touring = !options.tourDir.empty();
+    std::optional<TourProfile> tourProfile;
+    std::optional<SingleInstance> instance;
+    try {
+        if (touring) {
+            tourProfile = makeTourProfile(loaded);
+            loaded = tourProfile->loaded;
+        } else {
+            instance.emplace(QString::fromStdString(loaded.profile.dir));
+            QString error;
+            switch (instance->claim(QString::fromStdString(options.link), &error)) {
+            case SingleInstance::Role::handedOver:
+                return 0;
+            case SingleInstance::Role::failed:
+                return fail(error.toStdString(), 1);
+            case SingleInstance::Role::primary:
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        return fail(e.what(), 1);
+    }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Pelorin Wallet"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("me.pelorin.wallet"));
+    applyAppStyle();
+
+    QtScheduler scheduler;
+    std::unique_ptr<WalletCore> owned;
+    try {
+        owned = std::make_unique<WalletCore>(loaded, scheduler);
+    } catch (const std::exception& e) {
+        return fail(e.what(), 1);
+    }
+    WalletCore& core = *owned;
+    PelorinApp pelorin(std::move(owned));
+    NoLocalAuthentication localAuth;
+    AppServices services{scheduler,      core.defaults(), core.keychain(),
+                         &core.tokens(), &core,           &localAuth};
+    AppServices::install(&services);
+
+    if (!options.link.empty())
+        pelorin.openLink(QString::fromStdString(options.link));
+
+    QQmlApplicationEngine engine;
+    // The module lives in the resources at :/Pelorin.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Pelorin/Main.qml")));
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window)
+        return fail("the user interface did not load", 1);
+
+    if (instance) {
+        QString error;
+        if (!instance->listen(&error))
+            return fail(error.toStdString(), 1);
+        QObject::connect(&*instance, &SingleInstance::messageReceived, &pelorin,
+                         [&pelorin, window](const QString& link) {
+                             if (!link.isEmpty())
+                                 pelorin.openLink(link);
+                             window->raise();
+                             window->requestActivate();
+                         });
+    }
+    installStartupTiming(*window, pelorin.wallet());
+    installBenchUnlock(*window);
+
+    std::optional<Tour> tour;
+    if (touring) {
+        tour.emplace(*window, pelorin, QString::fromStdString(options.tourDir));
+        QObject::connect(&*tour, &Tour::finished, &app,
+                         [](int code) { QCoreApplication::exit(code); });
+        tour->start();
+    }
+
+    const int code = QGuiApplication::exec();
+    AppServices::install(nullptr);
+    return code;
+}

@@ -1,0 +1,51 @@
+#include "app/pelorin_app.h"
+
+#include "app/payment_link.h"
+#include "state/wallet_core.h"
+
+#include <QJSEngine>
+
+namespace plr {
+namespace {
+PelorinApp* g_current = nullptr;
+}
+
+PelorinApp::PelorinApp(std::unique_ptr<WalletCore> core, QObject* parent)
+    : QObject(parent), core_(std::move(core)) {
+    if (core_)
+        wallet_ = new WalletModel(core_->walletPtr(), this);
+    g_current = this;
+}
+
+PelorinApp::~PelorinApp() {
+    if (g_current == this)
+        g_current = nullptr;
+    // The model observes the store that the core owns: it goes first.
+    delete wallet_;
+    wallet_ = nullptr;
+}
+
+PelorinApp* PelorinApp::current() {
+    return g_current;
+}
+
+PelorinApp* PelorinApp::create(QQmlEngine*, QJSEngine*) {
+    Q_ASSERT(g_current);
+    QJSEngine::setObjectOwnership(g_current, QJSEngine::CppOwnership);
+    return g_current;
+}
+
+void PelorinApp::setPendingSendAddress(const QString& address) {
+    if (address == pendingSendAddress_)
+        return;
+    pendingSendAddress_ = address;
+    emit pendingSendAddressChanged();
+}
+
+void PelorinApp::openLink(const QString& link) {
+    const QString address = paymentLinkAddress(link);
+    if (!address.isEmpty())
+        setPendingSendAddress(address);
+}
+
+} // namespace plr

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace plr {
+
+class DefaultsStore;
+
+// Which of the three top-level screens shows: the first-run flow until "wallet_setup_complete"
+// is true, then the lock screen, then the main screen once unlocked. Follows the stored key live.
+class RootViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool setupComplete READ setupComplete NOTIFY setupCompleteChanged)
+    Q_PROPERTY(Route route READ route NOTIFY routeChanged)
+
+public:
+    enum Route { Intro, Lock, Main };
+    Q_ENUM(Route)
+
+    static constexpr const char* kSetupCompleteKey = "wallet_setup_complete";
+
+    // From QML: the installed app services' defaults store.
+    explicit RootViewModel(QObject* parent = nullptr);
+    explicit RootViewModel(DefaultsStore& defaults, QObject* parent = nullptr);
+    ~RootViewModel() override;
+
+    bool setupComplete() const { return setupComplete_; }
+    Route route() const;
+
+    // The lock screen was passed; ignored unless it is showing.
+    Q_INVOKABLE void unlock();
+    // Back to the lock screen from the main screen.
+    Q_INVOKABLE void lock();
+
+signals:
+    void setupCompleteChanged();
+    void routeChanged();
+
+private:
+    void reload();
+    void setUnlocked(bool unlocked);
+
+    DefaultsStore* defaults_ = nullptr;
+    int observer_ = 0;
+    bool setupComplete_ = false;
+    bool unlocked_ = false;
+};
+
+} // namespace plr

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pelorin
 
 // First run: create a wallet or recover one; both end in PIN setup, which completes setup.
 Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pelorin
 
 // The lock screen. Emits `unlocked()` once, by PIN or biometrics.
 Rectangle {

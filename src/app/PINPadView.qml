@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pelorin
 
 // The numeric keypad. Cells come from the model; a tap hands the cell's text back.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Pelorin
 
 // Six dots: filled for each digit entered, never the digits. Shakes left while `shake` is on.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pelorin
 
 // Recovery from the 12-word phrase, then PIN setup. `back()` returns to the intro; `finished()`
 // comes when the PIN setup that follows is done.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pelorin
 
 // Choose a PIN: enter it, then again. Emits `finished()` once it is stored.
 Rectangle {

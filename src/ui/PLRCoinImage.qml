@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Pelorin
 
 // The coin artwork, or, when the asset is missing, a plain struck face: "PLR" over
 // "ORRERY" and "MINT" on a grey disc. An optional soft glow sits behind it.

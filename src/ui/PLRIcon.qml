@@ -1,4 +1,5 @@
 import QtQuick
+import Pelorin
 
 // A platform symbol name drawn with the icon font.
 Text {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pelorin
 
 // Full-width action: bold black title on a gold fill.
 Button {

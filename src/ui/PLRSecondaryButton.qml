@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pelorin
 
 // Full-width action: bold gold title inside a gold outline.
 Button {

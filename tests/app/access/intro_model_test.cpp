@@ -1,0 +1,42 @@
+#include "access_fixture.h"
+
+#include "app/intro_model.h"
+
+#include <QSignalSpy>
+
+namespace plr::testing {
+namespace {
+
+class IntroModelTest : public AccessTest {
+protected:
+    IntroModel model{profile.defaults()};
+};
+
+TEST_F(IntroModelTest, ButtonsRaiseTheirCovers) {
+    EXPECT_FALSE(model.goSetup());
+    EXPECT_FALSE(model.goRecover());
+    model.createWallet();
+    EXPECT_TRUE(model.goSetup());
+    model.recoverWallet();
+    EXPECT_TRUE(model.goRecover());
+    model.closeRecovery();
+    EXPECT_FALSE(model.goRecover());
+    EXPECT_FALSE(model.setupComplete());
+}
+
+TEST_F(IntroModelTest, CompletingSetupWritesTheFlagAndFollowsItLive) {
+    QSignalSpy changed(&model, &IntroModel::setupCompleteChanged);
+    model.completeSetup();
+    EXPECT_EQ(profile.defaults().boolValue(IntroModel::setupCompleteKey), true);
+    EXPECT_TRUE(model.setupComplete());
+    EXPECT_EQ(changed.count(), 1);
+
+    profile.defaults().remove(IntroModel::setupCompleteKey); // a PIN reset elsewhere
+    EXPECT_FALSE(model.setupComplete());
+    EXPECT_EQ(changed.count(), 2);
+    profile.defaults().setDouble("plrPriceUSD", 1);
+    EXPECT_EQ(changed.count(), 2) << "other keys are not this screen's business";
+}
+
+} // namespace
+} // namespace plr::testing

@@ -1,6 +1,9 @@
 #include "identity/device_token_manager.h"
-#include "node_fixture.h"
+#include "support/capture.h"
+#include "support/net_helpers.h"
+#include "support/temp_profile.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sstream>

@@ -107,6 +107,9 @@ struct HttpSession::Impl {
         multi = curl_multi_init();
         // Like the platform's per-host limit: a burst of calls queues instead of handshaking.
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        // libcurl's default cache is four times the transfers in progress: as a burst ends it
+        // closes idle connections, and the next burst handshakes again.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 6L);
     }
 
     ServerKeyPins& pins;

@@ -45,6 +45,17 @@ TEST_F(RefreshCycle, OneRefreshSendsEachFetchOnce) {
     EXPECT_EQ(state().plrPriceUSD(), 0.05);
 }
 
+TEST_F(RefreshCycle, LaterRefreshesReuseTheirConnections) {
+    state().refresh();
+    settle();
+    const size_t firstHandshakes = server.handshakes();
+    for (int i = 0; i < 10; ++i) {
+        state().refresh();
+        settle();
+    }
+    EXPECT_EQ(server.handshakes(), firstHandshakes);
+}
+
 TEST_F(RefreshCycle, StartAsksTheNodeToAddEachSeedPeer) {
     state().startRefreshing();
     ASSERT_TRUE(eventually([&] { return node.count("addnode") == 3; }));

@@ -81,6 +81,8 @@ struct Case {
     std::optional<Stored> stored;   // none: the built-in values stay
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class RegistrationAnswers : public RegistrationTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(RegistrationAnswers, LogStoreAndReport) {

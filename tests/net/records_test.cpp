@@ -31,6 +31,8 @@ struct Row {
     bool ok;
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class DecodeRules : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DecodeRules, WholeAnswerDecodesOrFails) {

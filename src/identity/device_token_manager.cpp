@@ -126,10 +126,13 @@ void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
     request.timeoutSeconds = 60;
 
     auto session = std::make_shared<HttpSession>(pins_);
+    std::vector<std::shared_ptr<HttpSession>> finished;
     {
         std::lock_guard lock(regMutex_);
         regSession_ = session;
+        finished.swap(finishedSessions_);
     }
+    finished.clear();
     // The completion keeps its own session alive until it has run, even when a later
     // registration replaces regSession_; it holds the manager only weakly.
     std::weak_ptr<DeviceTokenManager> weak = weak_from_this();
@@ -146,6 +149,7 @@ void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
         if (self) {
             std::lock_guard lock(self->regMutex_);
             self->regSession_.reset();
+            self->finishedSessions_.push_back(session);
         }
     });
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plr {
 
@@ -69,6 +70,9 @@ private:
     mutable std::mutex idMutex_; // one device identifier even when first asked concurrently
     std::mutex regMutex_;
     std::shared_ptr<HttpSession> regSession_; // the registration in flight, if any
+    // Sessions whose exchange is over. Released from another thread than their own worker, so
+    // that their threads are joined rather than left running (say, while the process exits).
+    std::vector<std::shared_ptr<HttpSession>> finishedSessions_;
 };
 
 } // namespace plr

@@ -186,6 +186,8 @@ private:
     }
 
     void send() {
+        if (!args_.yes && !io_.inIsTerminal)
+            throw Failure{2, "cannot ask for confirmation without a terminal: add --yes"};
         ensureRegistered();
         wallet().fetchBalance();
         settle("Checking the balance");
@@ -218,8 +220,6 @@ private:
     }
 
     void confirm(double amount, bool feeFromAmount) {
-        if (!io_.inIsTerminal)
-            throw Failure{2, "cannot ask for confirmation without a terminal: add --yes"};
         io_.err << "Send " << printfText("%.8f", amount) << " PLR to\n" << args_.address << "\n";
         if (feeFromAmount)
             io_.err << "This is the whole balance: the network fee comes out of the amount.\n";

@@ -196,6 +196,7 @@ TEST_F(CliAgainstDevnode, ImportsAKeyFromAnotherWallet) {
 }
 
 TEST_F(CliAgainstDevnode, ABadAddressExitsOneWithTheNodesMessage) {
+    mine(1); // funds, whichever test spent them before
     const Outcome r = cli({"send", "not-an-address", "1.5", "--yes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");

@@ -15,7 +15,7 @@ class LocalAuthentication;
 
 // The lock screen: six digits checked against the stored PIN verifier, biometric unlock, and the
 // "Forgot PIN?" reset. Unlocking is one way.
-class LockModel : public PinEntryModel {
+class LockModel : public plr::PinEntryModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)

@@ -14,7 +14,7 @@ class DeviceTokenManager;
 // Choosing a six-digit PIN: entered, then confirmed; a mismatch starts over. On a match the PIN is
 // stored, the device token made, and `finished()` emitted once; the presenter decides what
 // follows (first-run setup, or changing the PIN later).
-class SetPinModel : public PinEntryModel {
+class SetPinModel : public plr::PinEntryModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)

@@ -54,7 +54,9 @@ Item {
         anchors.fill: parent
         visible: root.hasImage
         source: root.hasImage ? root.source : ""
-        sourceSize: Qt.size(width * 2, height * 2)
+        // Rasterised at twice the size so that it stays crisp on dense screens.
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

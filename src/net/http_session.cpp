@@ -310,15 +310,15 @@ HttpSession::HttpSession(ServerKeyPins& pins) : impl_(std::make_shared<Impl>(pin
 
 HttpSession::~HttpSession() {
     {
+        // Woken under the lock: once the worker sees `stopping` it frees the multi handle.
         std::lock_guard lock(impl_->mutex);
         impl_->stopping = true;
+        curl_multi_wakeup(impl_->multi);
     }
-    const bool onWorker = std::this_thread::get_id() == impl_->workerId;
-    if (onWorker) {
+    if (std::this_thread::get_id() == impl_->workerId) {
         // Called from a completion: the worker finishes on its own once that returns.
         impl_->worker.detach();
     } else {
-        curl_multi_wakeup(impl_->multi);
         impl_->worker.join();
     }
 }
@@ -327,12 +327,10 @@ void HttpSession::send(HttpRequest request, Completion completion) {
     auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
     t->completion = std::move(completion);
-    {
-        std::lock_guard lock(impl_->mutex);
-        if (impl_->stopping)
-            return;
-        impl_->queued.push_back(std::move(t));
-    }
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->stopping)
+        return;
+    impl_->queued.push_back(std::move(t));
     curl_multi_wakeup(impl_->multi);
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -21,7 +22,10 @@ std::optional<std::string> PriceFile::content() {
         return content_;
     std::ostringstream text;
     text << in.rdbuf();
-    stamp_ = now;
+    // A file changed within the clock's granularity can change again under the same stamp, so
+    // a fresh one is read again until it has settled.
+    const bool settled = std::time(nullptr) - st.st_mtim.tv_sec >= 2;
+    stamp_ = settled ? std::optional(now) : std::nullopt;
     if (nlohmann::json::parse(text.str(), nullptr, false).is_object())
         content_ = text.str();
     return content_;

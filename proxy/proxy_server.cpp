@@ -66,6 +66,12 @@ struct ProxyServer::Impl {
     void configure() {
         const int threads = config.workerThreads;
         server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        // The library's default adds SO_REUSEPORT, which lets a second proxy bind the same port
+        // and silently take half the connections; a taken port must fail the start instead.
+        server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(static_cast<size_t>(config.keepAliveMaxRequests));
         server.set_keep_alive_timeout(config.keepAliveTimeoutSeconds);

@@ -70,8 +70,7 @@ std::string makePasswordVerifier(std::string_view password, int iterations) {
 
 bool checkPassword(std::string_view verifier, std::string_view password) {
     std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (parts.size() < 4) {
+    for (size_t start = 0;;) {
         const auto end = verifier.find('$', start);
         parts.push_back(verifier.substr(start, end == std::string_view::npos ? end : end - start));
         if (end == std::string_view::npos)

@@ -1,0 +1,202 @@
+#include "fake_node.h"
+#include "proxy_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace plr::proxy::testing {
+namespace {
+
+using json = nlohmann::json;
+
+class Forwarding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        proxy.start();
+        node.clear(); // the start-up calls are not under test here
+    }
+    FakeNode node;
+    ProxyHarness proxy{node.port(), [](ProxyConfig& c) {
+                           c.maxBodyBytes = 4096;
+                           c.nodeTimeoutSeconds = 1;
+                       }};
+};
+
+TEST_F(Forwarding, AppMethodsReachTheNodePathWithTheNodesCredentials) {
+    struct Case {
+        std::string path;
+        std::string method;
+        std::string nodePath;
+    };
+    const Case cases[] = {
+        {"/wallet/plr_builtin/", "getwalletinfo", "/wallet/plr_builtin"},
+        {"/wallet/plr_builtin", "listtransactions", "/wallet/plr_builtin"},
+        {"/wallet/plr_builtin/", "sendtoaddress", "/wallet/plr_builtin"},
+        {"/", "getblockchaininfo", "/"},
+        {"/", "addnode", "/"},
+    };
+    for (const auto& c : cases) {
+        node.clear();
+        const json body = {
+            {"jsonrpc", "1.0"}, {"id", "any-id"}, {"method", c.method}, {"params", {"p", 1}}};
+        const auto res = proxy.post(c.path, body.dump());
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, 200) << c.path;
+        const auto seen = node.requests();
+        ASSERT_EQ(seen.size(), 1u) << c.path;
+        EXPECT_EQ(seen[0].path, c.nodePath);
+        EXPECT_EQ(seen[0].authorization, "Basic " + base64Encode("nodeuser:nodepass"));
+        EXPECT_EQ(json::parse(seen[0].body), body) << "the envelope, id included, goes as sent";
+    }
+}
+
+TEST_F(Forwarding, TheNodesStatusAndBodyComeBackUnchanged) {
+    const FakeNode::Answer answers[] = {
+        {200, "{\"result\": {\"balance\":1.50000000},\n \"error\":null,\"id\":1}"},
+        {500,
+         R"({"result":null,"error":{"code":-5,"message":"Invalid Litecoin address: x"},"id":1})"},
+        {404, R"({"result":null,"error":{"code":-32601,"message":"Method not found"},"id":1})"},
+        {500, "not even json"},
+    };
+    for (const auto& answer : answers) {
+        node.answer("getwalletinfo", answer);
+        const auto res = proxy.post("/wallet/plr_builtin/", R"({"id":1,"method":"getwalletinfo"})");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, answer.status);
+        EXPECT_EQ(res->body, answer.body);
+    }
+}
+
+TEST_F(Forwarding, RefusalsForwardNothing) {
+    const auto builtin = ProxyHarness::basic("rpcnodes", "rpcnodes3047");
+    struct Case {
+        std::string name;
+        std::string path;
+        httplib::Headers headers;
+        std::string body;
+        int status;
+        std::optional<int> rpcCode; // none: an empty body
+    };
+    const std::string info = R"({"id":7,"method":"getwalletinfo"})";
+    const Case cases[] = {
+        {"no credentials", "/wallet/plr_builtin/", {}, info, 401, std::nullopt},
+        {"wrong password", "/wallet/plr_builtin/", ProxyHarness::basic("rpcnodes", "x"), info, 401,
+         std::nullopt},
+        {"not Basic",
+         "/wallet/plr_builtin/",
+         {{"Authorization", "Bearer x"}},
+         info,
+         401,
+         std::nullopt},
+        {"another wallet", "/wallet/plr_other/", builtin, info, 401, std::nullopt},
+        {"no wallet name", "/wallet/", builtin, info, 401, std::nullopt},
+        {"node path, no credentials",
+         "/",
+         {},
+         R"({"id":7,"method":"getblockchaininfo"})",
+         401,
+         std::nullopt},
+        {"unserved wallet method", "/wallet/plr_builtin/", builtin,
+         R"({"id":7,"method":"dumpprivkey","params":["x"]})", 404, -32601},
+        {"wallet method on the node path", "/", builtin, info, 404, -32601},
+        {"node method on a wallet path", "/wallet/plr_builtin/", builtin,
+         R"({"id":7,"method":"getnetworkinfo"})", 404, -32601},
+        {"node control", "/", builtin, R"({"id":7,"method":"stop"})", 404, -32601},
+        {"batch", "/", builtin, R"([{"id":7,"method":"getblockchaininfo"}])", 400, -32600},
+        {"not JSON", "/", builtin, "getblockchaininfo", 500, -32700},
+        {"unknown path", "/api/x", builtin, info, 404, std::nullopt},
+        {"over the body cap", "/wallet/plr_builtin/", builtin,
+         R"({"id":7,"method":"getwalletinfo","params":[")" + std::string(5000, 'x') + "\"]}", 413,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto res = proxy.post(c.path, c.body, c.headers);
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, c.status) << c.name;
+        if (c.rpcCode) {
+            const auto body = json::parse(res->body, nullptr, false);
+            ASSERT_TRUE(body.is_object()) << c.name << ": " << res->body;
+            EXPECT_EQ(body["error"]["code"], *c.rpcCode) << c.name;
+            EXPECT_TRUE(body["result"].is_null()) << c.name;
+            if (*c.rpcCode == -32601) {
+                EXPECT_EQ(body["error"]["message"], "Method not found");
+                EXPECT_EQ(body["id"], 7) << c.name;
+            }
+        } else if (c.status == 401) {
+            EXPECT_EQ(res->body, "") << c.name;
+        }
+    }
+    EXPECT_TRUE(node.requests().empty());
+}
+
+TEST_F(Forwarding, NodeTroubleBecomesAJsonRpcErrorWithTheCallersId) {
+    struct Case {
+        std::string name;
+        FakeNode::Answer answer;
+        int status;
+    };
+    const Case cases[] = {
+        {"too slow", {200, R"({"result":{}})", std::chrono::milliseconds(1500)}, 504},
+        // The proxy's own node credentials are wrong: not the client's fault, so not a 401.
+        {"refuses the proxy", {401, ""}, 502},
+    };
+    for (const auto& c : cases) {
+        node.answer("getwalletinfo", c.answer);
+        const auto res =
+            proxy.post("/wallet/plr_builtin/", R"({"id":"x9","method":"getwalletinfo"})");
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, c.status) << c.name;
+        const auto body = json::parse(res->body, nullptr, false);
+        ASSERT_TRUE(body.is_object()) << c.name;
+        EXPECT_EQ(body["id"], "x9") << c.name;
+        EXPECT_EQ(body["error"]["code"], -32603) << c.name;
+    }
+}
+
+TEST(ForwardingNodeDown, AnUnreachableNodeIsABadGateway) {
+    auto node = std::make_unique<FakeNode>();
+    ProxyHarness proxy{node->port()};
+    proxy.start();
+    node.reset();
+    const auto res = proxy.post("/", R"({"id":3,"method":"getblockchaininfo"})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 502);
+    EXPECT_EQ(json::parse(res->body)["id"], 3);
+}
+
+TEST_F(Forwarding, LogsOneLinePerRequestWithoutSecretsOrParams) {
+    const std::string key = "cVt4o7BGAig1UXywgGSmARhxMdzP5qvQsxKkSsc1XEkw3tDTQFpy";
+    proxy.post("/wallet/plr_builtin/",
+               json{{"id", 1}, {"method", "importprivkey"}, {"params", {key, "", false}}}.dump());
+    proxy.post("/wallet/plr_builtin/", R"({"id":1,"method":"getwalletinfo"})",
+               ProxyHarness::basic("rpcnodes", "wrong-password"));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200 && lines.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lines = proxy.logged();
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" POST /wallet/plr_builtin/ importprivkey 200 "), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(" POST /wallet/plr_builtin/ - 401 "), std::string::npos) << lines[1];
+    for (const auto& line : lines)
+        for (const std::string& secret :
+             {key, std::string("rpcnodes3047"), std::string("wrong-password"),
+              base64Encode("rpcnodes:rpcnodes3047")})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+TEST_F(Forwarding, ConnectionsToTheNodeAreReused) {
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(proxy.post("/wallet/plr_builtin/", R"({"id":1,"method":"getwalletinfo"})"));
+    const auto seen = node.requests();
+    ASSERT_EQ(seen.size(), 20u);
+    for (const auto& r : seen)
+        EXPECT_EQ(r.remotePort, seen[0].remotePort) << "a new connection to the node";
+}
+
+} // namespace
+} // namespace plr::proxy::testing

@@ -1,0 +1,140 @@
+#include "fake_node.h"
+#include "proxy_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace plr::proxy::testing {
+namespace {
+
+using json = nlohmann::json;
+
+const std::string kDevice = R"({"device_id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","app_hash":")" +
+                            std::string(64, 'a') + R"("})";
+const std::string kInfo = R"({"id":1,"method":"getwalletinfo"})";
+
+class Registering : public ::testing::Test {
+protected:
+    void SetUp() override { proxy.start(); }
+
+    json registerDevice(const std::string& body = kDevice) {
+        const auto res = proxy.client()->Post("/api/register", body, "application/json");
+        EXPECT_TRUE(res);
+        if (!res)
+            return nullptr;
+        EXPECT_EQ(res->status, 200) << res->body;
+        return json::parse(res->body, nullptr, false);
+    }
+    int statusOf(const std::string& path, const json& pair) {
+        const auto res =
+            proxy.post(path, kInfo, ProxyHarness::basic(pair["rpc_user"], pair["rpc_password"]));
+        return res ? res->status : -1;
+    }
+    std::vector<FakeNode::Request> nodeCalls(const std::string& method) {
+        std::vector<FakeNode::Request> out;
+        for (const auto& r : node.requests())
+            if (r.method == method)
+                out.push_back(r);
+        return out;
+    }
+
+    FakeNode node;
+    ProxyHarness proxy{node.port(), [](ProxyConfig& c) { c.registerLimit = 4; }};
+};
+
+TEST_F(Registering, CreatesAWalletAndHandsOutAPairThatOpensOnlyThatWallet) {
+    const json pair = registerDevice();
+    ASSERT_TRUE(pair.is_object());
+    const std::string wallet = pair["wallet_name"];
+    EXPECT_TRUE(std::regex_match(wallet, std::regex("plr_[0-9a-f]{16}"))) << wallet;
+    EXPECT_GE(pair["rpc_password"].get<std::string>().size(), 32u); // 128 bits in hex at least
+    EXPECT_FALSE(pair["rpc_user"].get<std::string>().empty());
+
+    const auto created = nodeCalls("createwallet");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(json::parse(created[0].body)["params"],
+              json::parse(R"([")" + wallet + R"(",false,false,"",false,false,true])"));
+
+    EXPECT_EQ(statusOf("/wallet/" + wallet + "/", pair), 200);
+    EXPECT_EQ(statusOf("/wallet/" + wallet, pair), 200);
+    EXPECT_EQ(statusOf("/wallet/plr_builtin/", pair), 401);
+    const auto nodePath = proxy.post("/", R"({"id":1,"method":"getblockchaininfo"})",
+                                     ProxyHarness::basic(pair["rpc_user"], pair["rpc_password"]));
+    ASSERT_TRUE(nodePath);
+    EXPECT_EQ(nodePath->status, 200);
+}
+
+TEST_F(Registering, TheSameDeviceKeepsItsWalletAndGetsANewPassword) {
+    const json first = registerDevice();
+    ASSERT_EQ(statusOf("/wallet/" + first["wallet_name"].get<std::string>(), first), 200);
+    const json second = registerDevice();
+    EXPECT_EQ(second["wallet_name"], first["wallet_name"]);
+    EXPECT_EQ(second["rpc_user"], first["rpc_user"]);
+    EXPECT_NE(second["rpc_password"], first["rpc_password"]);
+    EXPECT_EQ(statusOf("/wallet/" + first["wallet_name"].get<std::string>(), first), 401);
+    EXPECT_EQ(statusOf("/wallet/" + first["wallet_name"].get<std::string>(), second), 200);
+    EXPECT_EQ(nodeCalls("createwallet").size(), 1u);
+
+    std::string otherApp = kDevice;
+    otherApp.replace(otherApp.find("aaaa"), 4, "bbbb");
+    EXPECT_NE(registerDevice(otherApp)["wallet_name"], first["wallet_name"]);
+}
+
+TEST_F(Registering, BadRequestsGetA400AndTooManyA429) {
+    for (const std::string& body : {std::string(R"({"device_id":"x"})"), std::string("[]")}) {
+        const auto res = proxy.client()->Post("/api/register", body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        EXPECT_TRUE(json::parse(res->body)["error"].is_string()) << res->body;
+    }
+    registerDevice();
+    registerDevice();
+    const auto res = proxy.client()->Post("/api/register", kDevice, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 429);
+    EXPECT_TRUE(json::parse(res->body)["error"].is_string());
+}
+
+TEST_F(Registering, ANodeFailureStoresNothing) {
+    node.answer("createwallet",
+                {500, R"({"result":null,"error":{"code":-4,"message":"disk full"},"id":1})"});
+    const auto res = proxy.client()->Post("/api/register", kDevice, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 502);
+    EXPECT_TRUE(json::parse(res->body)["error"].is_string());
+    EXPECT_EQ(res->body.find("disk full"), std::string::npos) << "node details stay in the log";
+
+    node.answer("createwallet", {200, R"({"result":{"name":"x"},"error":null,"id":1})"});
+    const json pair = registerDevice();
+    EXPECT_EQ(statusOf("/wallet/" + pair["wallet_name"].get<std::string>(), pair), 200);
+}
+
+TEST_F(Registering, ARestartedProxyLoadsTheWalletsAgainAndKeepsNoPlainPassword) {
+    const json pair = registerDevice();
+    const std::string wallet = pair["wallet_name"];
+    proxy.stop();
+
+    std::stringstream bytes;
+    for (const std::string suffix : {"", "-wal"})
+        bytes << std::ifstream(proxy.config.devicesDb + suffix, std::ios::binary).rdbuf();
+    EXPECT_NE(bytes.str().find(wallet), std::string::npos) << "looked in the wrong place";
+    EXPECT_EQ(bytes.str().find(pair["rpc_password"].get<std::string>()), std::string::npos);
+
+    node.clear(); // the node, restarted, lists only the built-in wallet
+    ProxyHarness again{node.port(), [](ProxyConfig&) {}};
+    again.config.devicesDb = proxy.config.devicesDb;
+    again.start();
+    const auto loads = nodeCalls("loadwallet");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(json::parse(loads[0].body)["params"][0], wallet);
+    const auto res = again.post("/wallet/" + wallet + "/", kInfo,
+                                ProxyHarness::basic(pair["rpc_user"], pair["rpc_password"]));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+} // namespace
+} // namespace plr::proxy::testing

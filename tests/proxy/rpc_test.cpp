@@ -1,0 +1,112 @@
+#include "rpc_envelope.h"
+#include "rpc_route.h"
+
+#include <gtest/gtest.h>
+
+namespace plr::proxy {
+namespace {
+
+using json = nlohmann::json;
+
+TEST(RpcRoute, NodeAndWalletPathsWithTheSlashDroppedTowardsTheNode) {
+    struct Case {
+        std::string path;
+        bool routed;
+        bool wallet;
+        std::string name;
+        std::string nodePath;
+    };
+    const Case cases[] = {
+        {"/", true, false, "", "/"},
+        {"/wallet/plr_7f3e91b04d5c2a68/", true, true, "plr_7f3e91b04d5c2a68",
+         "/wallet/plr_7f3e91b04d5c2a68"},
+        {"/wallet/plr_7f3e91b04d5c2a68", true, true, "plr_7f3e91b04d5c2a68",
+         "/wallet/plr_7f3e91b04d5c2a68"},
+        {"/wallet/", true, true, "", "/wallet/"},
+        {"/wallet", false, false, "", ""},
+        {"/wallet/a/b", false, false, "", ""},
+        {"/wallet/a//", false, false, "", ""},
+        {"//", false, false, "", ""},
+        {"/api", false, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto route = parseRpcRoute(c.path);
+        ASSERT_EQ(route.has_value(), c.routed) << c.path;
+        if (!route)
+            continue;
+        EXPECT_EQ(route->wallet, c.wallet) << c.path;
+        EXPECT_EQ(route->walletName, c.name) << c.path;
+        EXPECT_EQ(route->nodePath(), c.nodePath) << c.path;
+    }
+}
+
+TEST(RpcRoute, ServesExactlyTheAppsMethodsOnTheirOwnPaths) {
+    for (const char* m : {"getblockchaininfo", "getnetworkinfo", "addnode"}) {
+        EXPECT_TRUE(isNodeMethod(m)) << m;
+        EXPECT_FALSE(isWalletMethod(m)) << m;
+    }
+    for (const char* m :
+         {"getwalletinfo", "listtransactions", "getnewaddress", "sendtoaddress", "importprivkey"}) {
+        EXPECT_TRUE(isWalletMethod(m)) << m;
+        EXPECT_FALSE(isNodeMethod(m)) << m;
+    }
+    for (const char* m : {"dumpprivkey", "stop", "GetWalletInfo", "getwalletinfo ", ""}) {
+        EXPECT_FALSE(isNodeMethod(m)) << m;
+        EXPECT_FALSE(isWalletMethod(m)) << m;
+    }
+}
+
+TEST(RpcEnvelope, RejectsWhatIsNotOneCallAsTheNodeWould) {
+    struct Case {
+        std::string body;
+        int status;
+        int code;
+        json id;
+    };
+    const Case cases[] = {
+        {"", 500, kParseError, nullptr},
+        {"{\"method\":", 500, kParseError, nullptr},
+        {"[{\"method\":\"getwalletinfo\",\"id\":1}]", 400, kInvalidRequest, nullptr},
+        {"\"getwalletinfo\"", 400, kInvalidRequest, nullptr},
+        {"{\"id\":5}", 400, kInvalidRequest, 5},
+        {"{\"id\":\"x\",\"method\":7}", 400, kInvalidRequest, "x"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseRpcCall(c.body);
+        const auto* reject = std::get_if<RpcReject>(&parsed);
+        ASSERT_NE(reject, nullptr) << c.body;
+        EXPECT_EQ(reject->httpStatus, c.status) << c.body;
+        EXPECT_EQ(reject->code, c.code) << c.body;
+        EXPECT_EQ(reject->id, c.id) << c.body;
+    }
+}
+
+TEST(RpcEnvelope, ForwardsOnlyTheCheckedMembersWithTheIdAsSent) {
+    const auto parsed = parseRpcCall(
+        R"({"jsonrpc":"1.0","id":"addnode","method":"getwalletinfo","params":["*",100],"x":1})");
+    const auto& call = std::get<RpcCall>(parsed);
+    EXPECT_EQ(call.method, "getwalletinfo");
+    EXPECT_EQ(call.id, "addnode");
+    EXPECT_EQ(
+        json::parse(call.forwardBody),
+        json::parse(
+            R"({"jsonrpc":"1.0","id":"addnode","method":"getwalletinfo","params":["*",100]})"));
+}
+
+TEST(RpcEnvelope, ADuplicateMethodKeyCannotSmuggleASecondMethod) {
+    const auto parsed = parseRpcCall(R"({"method":"dumpprivkey","method":"getwalletinfo","id":1})");
+    const auto& call = std::get<RpcCall>(parsed);
+    // Whatever the proxy checks is all the node gets to see.
+    EXPECT_EQ(json::parse(call.forwardBody)["method"], call.method);
+    EXPECT_EQ(call.forwardBody.find("dumpprivkey"), std::string::npos);
+}
+
+TEST(RpcEnvelope, ErrorBodiesHaveTheNodesShape) {
+    EXPECT_EQ(
+        json::parse(rpcErrorBody(kMethodNotFound, "Method not found", 1)),
+        json::parse(
+            R"({"result":null,"error":{"code":-32601,"message":"Method not found"},"id":1})"));
+}
+
+} // namespace
+} // namespace plr::proxy

@@ -36,5 +36,16 @@ Rectangle {
             color: PLRColor.silver
             font.pixelSize: 14
         }
+        Text {
+            objectName: "homeError"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 320
+            visible: text !== ""
+            text: home.errorText
+            color: PLRColor.red
+            font.pixelSize: 13
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
     }
 }

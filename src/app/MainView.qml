@@ -69,6 +69,8 @@ Rectangle {
                                                       ? PLRColor.gold : "#8e8e93"
 
                         objectName: itemName
+                        // Equal shares whatever the titles' widths.
+                        Layout.preferredWidth: 1
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         onClicked: mainModel.selectedTab = tab

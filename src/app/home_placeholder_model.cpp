@@ -16,6 +16,8 @@ HomePlaceholderModel::HomePlaceholderModel(WalletModel* wallet, QObject* parent)
     connect(wallet, &WalletModel::balanceChanged, this, &HomePlaceholderModel::balanceTextChanged);
     connect(wallet, &WalletModel::unconfirmedBalanceChanged, this,
             &HomePlaceholderModel::pendingTextChanged);
+    connect(wallet, &WalletModel::errorMessageChanged, this,
+            &HomePlaceholderModel::errorTextChanged);
 }
 
 QString HomePlaceholderModel::formatCoins(double coins) {
@@ -29,6 +31,10 @@ QString HomePlaceholderModel::balanceText() const {
 QString HomePlaceholderModel::pendingText() const {
     const double pending = wallet_ ? wallet_->unconfirmedBalance() : 0;
     return pending == 0 ? QString() : "Pending: " + formatCoins(pending);
+}
+
+QString HomePlaceholderModel::errorText() const {
+    return wallet_ ? wallet_->errorMessage() : QString();
 }
 
 } // namespace plr

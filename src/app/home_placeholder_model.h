@@ -15,6 +15,7 @@ class HomePlaceholderModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY balanceTextChanged)
     Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingTextChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
     // From QML: the running app's wallet.
@@ -27,10 +28,13 @@ public:
     QString balanceText() const;
     // "Pending: PLR %.8f", empty while nothing is pending.
     QString pendingText() const;
+    // The last failure of a balance or history fetch, as the node client worded it.
+    QString errorText() const;
 
 signals:
     void balanceTextChanged();
     void pendingTextChanged();
+    void errorTextChanged();
 
 private:
     QPointer<WalletModel> wallet_;

@@ -109,8 +109,11 @@ int main(int argc, char** argv) {
                          [&pelorin, window](const QString& link) {
                              if (!link.isEmpty())
                                  pelorin.openLink(link);
-                             window->raise();
-                             window->requestActivate();
+                             // Headless platforms have no window to bring forward.
+                             if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                                 window->raise();
+                                 window->requestActivate();
+                             }
                          });
     }
     installStartupTiming(*window, pelorin.wallet());

@@ -17,6 +17,8 @@ PelorinApp::PelorinApp(std::unique_ptr<WalletCore> core, QObject* parent)
     g_current = this;
 }
 
+PelorinApp::PelorinApp(QObject* parent) : PelorinApp(nullptr, parent) {}
+
 PelorinApp::~PelorinApp() {
     if (g_current == this)
         g_current = nullptr;

@@ -26,8 +26,9 @@ class PelorinApp : public QObject {
     Q_PROPERTY(plr::WalletModel* wallet READ wallet CONSTANT)
 
 public:
-    // `core` may be null where no node is needed (tests of the link and routing rules).
     explicit PelorinApp(std::unique_ptr<WalletCore> core, QObject* parent = nullptr);
+    // Without a core, where no node is needed (the link rules).
+    explicit PelorinApp(QObject* parent = nullptr);
     ~PelorinApp() override;
 
     // The instance QML reaches as the PelorinApp singleton; the latest one constructed.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 namespace plr::testing {
@@ -11,6 +10,18 @@ namespace {
 
 constexpr const char* kService = DeviceTokenManager::keychainService;
 constexpr const char* kFixedId = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+
+// 8-4-4-4-12 upper-case hexadecimal, version 4, RFC 4122 variant.
+bool isUpperCaseUuidV4(const std::string& id) {
+    if (id.size() != 36 || id[14] != '4' || std::string("89AB").find(id[19]) == std::string::npos)
+        return false;
+    for (size_t i = 0; i < id.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? id[i] != '-' : std::string("0123456789ABCDEF").find(id[i]) == std::string::npos)
+            return false;
+    }
+    return true;
+}
 
 class ManagerTest : public ::testing::Test {
 protected:
@@ -83,9 +94,7 @@ TEST_F(ManagerTest, RegisteredOnlyWhenAllThreeItemsAreNonEmpty) {
 TEST_F(ManagerTest, DeviceIdIsARandomUpperCaseUuidKeptPerProfile) {
     auto manager = start();
     const std::string id = manager->deviceId();
-    EXPECT_TRUE(std::regex_match(
-        id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
-        << id;
+    EXPECT_TRUE(isUpperCaseUuidV4(id)) << id;
     EXPECT_EQ(item(DeviceTokenManager::deviceIdKey), id);
 
     TempProfile other;

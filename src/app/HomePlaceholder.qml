@@ -4,12 +4,12 @@ import Pelorin
 
 // Stands in for the home dashboard: the balance as the node reports it.
 Rectangle {
+    id: page
+
+    required property PlaceholderPagesModel model
+
     objectName: "homePage"
     color: "black"
-
-    HomePlaceholderModel {
-        id: home
-    }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -24,7 +24,7 @@ Rectangle {
         Text {
             objectName: "homeBalance"
             Layout.alignment: Qt.AlignHCenter
-            text: home.balanceText
+            text: page.model.balanceText
             color: "white"
             font.pixelSize: 30
             font.bold: true
@@ -32,7 +32,7 @@ Rectangle {
         Text {
             Layout.alignment: Qt.AlignHCenter
             visible: text !== ""
-            text: home.pendingText
+            text: page.model.pendingText
             color: PLRColor.silver
             font.pixelSize: 14
         }
@@ -41,7 +41,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 320
             visible: text !== ""
-            text: home.errorText
+            text: page.model.errorText
             color: PLRColor.red
             font.pixelSize: 13
             horizontalAlignment: Text.AlignHCenter

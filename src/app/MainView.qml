@@ -16,6 +16,10 @@ Rectangle {
         id: mainModel
     }
 
+    PlaceholderPagesModel {
+        id: pages
+    }
+
     Component.onCompleted: mainModel.appear()
     Component.onDestruction: mainModel.disappear()
 
@@ -28,7 +32,9 @@ Rectangle {
             Layout.fillHeight: true
             currentIndex: mainModel.selectedTab
 
-            HomePlaceholder {}
+            HomePlaceholder {
+                model: pages
+            }
             PlaceholderPage {
                 objectName: "sendPage"
                 title: "Send"
@@ -37,10 +43,12 @@ Rectangle {
             PlaceholderPage {
                 objectName: "receivePage"
                 title: "Receive"
+                detail: pages.receiveText
             }
             PlaceholderPage {
                 objectName: "historyPage"
                 title: "History"
+                detail: pages.historyText
             }
         }
 

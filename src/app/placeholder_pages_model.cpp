@@ -1,40 +1,54 @@
-#include "app/home_placeholder_model.h"
+#include "app/placeholder_pages_model.h"
 
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 
 namespace plr {
 
-HomePlaceholderModel::HomePlaceholderModel(QObject* parent)
-    : HomePlaceholderModel(PelorinApp::current() ? PelorinApp::current()->wallet() : nullptr,
-                           parent) {}
+PlaceholderPagesModel::PlaceholderPagesModel(QObject* parent)
+    : PlaceholderPagesModel(PelorinApp::current() ? PelorinApp::current()->wallet() : nullptr,
+                            parent) {}
 
-HomePlaceholderModel::HomePlaceholderModel(WalletModel* wallet, QObject* parent)
+PlaceholderPagesModel::PlaceholderPagesModel(WalletModel* wallet, QObject* parent)
     : QObject(parent), wallet_(wallet) {
     if (!wallet)
         return;
-    connect(wallet, &WalletModel::balanceChanged, this, &HomePlaceholderModel::balanceTextChanged);
+    connect(wallet, &WalletModel::balanceChanged, this, &PlaceholderPagesModel::balanceTextChanged);
     connect(wallet, &WalletModel::unconfirmedBalanceChanged, this,
-            &HomePlaceholderModel::pendingTextChanged);
+            &PlaceholderPagesModel::pendingTextChanged);
     connect(wallet, &WalletModel::errorMessageChanged, this,
-            &HomePlaceholderModel::errorTextChanged);
+            &PlaceholderPagesModel::errorTextChanged);
+    connect(wallet, &WalletModel::receiveAddressChanged, this,
+            &PlaceholderPagesModel::receiveTextChanged);
+    connect(wallet, &WalletModel::transactionsChanged, this,
+            &PlaceholderPagesModel::historyTextChanged);
 }
 
-QString HomePlaceholderModel::formatCoins(double coins) {
+QString PlaceholderPagesModel::formatCoins(double coins) {
     return QString::asprintf("PLR %.8f", coins);
 }
 
-QString HomePlaceholderModel::balanceText() const {
+QString PlaceholderPagesModel::balanceText() const {
     return formatCoins(wallet_ ? wallet_->balance() : 0);
 }
 
-QString HomePlaceholderModel::pendingText() const {
+QString PlaceholderPagesModel::pendingText() const {
     const double pending = wallet_ ? wallet_->unconfirmedBalance() : 0;
     return pending == 0 ? QString() : "Pending: " + formatCoins(pending);
 }
 
-QString HomePlaceholderModel::errorText() const {
+QString PlaceholderPagesModel::errorText() const {
     return wallet_ ? wallet_->errorMessage() : QString();
+}
+
+QString PlaceholderPagesModel::receiveText() const {
+    return wallet_ ? wallet_->receiveAddress() : QString();
+}
+
+QString PlaceholderPagesModel::historyText() const {
+    const int count = wallet_ ? wallet_->transactionCount() : 0;
+    return count == 1 ? QStringLiteral("1 transaction")
+                      : QStringLiteral("%1 transactions").arg(count);
 }
 
 } // namespace plr

@@ -9,18 +9,20 @@ namespace plr {
 
 class WalletModel;
 
-// Stands in for the home dashboard until it is built: the balance as the dashboard will show it.
-class HomePlaceholderModel : public QObject {
+// What the tab pages show until their screens are built: the node's figures, plainly.
+class PlaceholderPagesModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY balanceTextChanged)
     Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingTextChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString receiveText READ receiveText NOTIFY receiveTextChanged)
+    Q_PROPERTY(QString historyText READ historyText NOTIFY historyTextChanged)
 
 public:
     // From QML: the running app's wallet.
-    explicit HomePlaceholderModel(QObject* parent = nullptr);
-    explicit HomePlaceholderModel(WalletModel* wallet, QObject* parent = nullptr);
+    explicit PlaceholderPagesModel(QObject* parent = nullptr);
+    explicit PlaceholderPagesModel(WalletModel* wallet, QObject* parent = nullptr);
 
     // "PLR %.8f", without a locale.
     static QString formatCoins(double coins);
@@ -30,11 +32,16 @@ public:
     QString pendingText() const;
     // The last failure of a balance or history fetch, as the node client worded it.
     QString errorText() const;
+    QString receiveText() const;
+    // "1 transaction", "N transactions".
+    QString historyText() const;
 
 signals:
     void balanceTextChanged();
     void pendingTextChanged();
     void errorTextChanged();
+    void receiveTextChanged();
+    void historyTextChanged();
 
 private:
     QPointer<WalletModel> wallet_;

@@ -1,0 +1,184 @@
+// Process start to the first rendered frame, and to the devnode's balance on the main screen,
+// for the real pelorin-wallet under a virtual display (xcb on Xvfb). Each repetition is one
+// launch; the reported median is over ten. The bench profile has a PIN and a finished setup,
+// and the program types that PIN on the lock screen as a person would (PLR_BENCH_PIN).
+
+#include "app/pin_store.h"
+#include "platform/defaults_store.h"
+#include "platform/profile_db.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kPin = "246810";
+constexpr int kRuns = 10;
+
+struct Launch {
+    double firstFrameMs = 0;
+    double balanceShownMs = 0;
+};
+
+class BenchWorld {
+public:
+    static BenchWorld& get() {
+        if (!instance())
+            instance().reset(new BenchWorld);
+        return *instance();
+    }
+    // Stops the devnode; call before the application object goes.
+    static void shutdown() { instance().reset(); }
+    ~BenchWorld() {
+        QProcess::execute("bash", {QStringLiteral(PLR_SOURCE_DIR) + "/scripts/devnode", "stop",
+                                   "--dir", devnode_.path()});
+    }
+
+    bool ready() const { return ready_; }
+
+    std::optional<Launch> launch() {
+        QProcess wallet;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("PLR_TIMING", "1");
+        env.insert("PLR_BENCH_PIN", kPin);
+        if (!env.contains("XDG_RUNTIME_DIR"))
+            env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        wallet.setProcessEnvironment(env);
+        wallet.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto start = std::chrono::steady_clock::now();
+        wallet.start(PLR_WALLET_BIN, {"--profile", profile_.path(), "--config",
+                                      devnode_.path() + "/wallet-config.json"});
+        std::optional<long long> firstFrame;
+        std::optional<long long> balanceShown;
+        QByteArray pending;
+        const auto deadline = start + std::chrono::seconds(30);
+        while (!balanceShown && std::chrono::steady_clock::now() < deadline &&
+               wallet.state() != QProcess::NotRunning) {
+            wallet.waitForReadyRead(200);
+            pending += wallet.readAllStandardOutput();
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QList<QByteArray> words = pending.left(end).split(' ');
+                pending.remove(0, end + 1);
+                if (words.size() != 3 || words[0] != "plr-timing")
+                    continue;
+                const long long ns = words[2].toLongLong();
+                if (words[1] == "first-frame")
+                    firstFrame = ns;
+                else if (words[1] == "balance-shown")
+                    balanceShown = ns;
+            }
+        }
+        wallet.terminate();
+        if (!wallet.waitForFinished(5000)) {
+            wallet.kill();
+            wallet.waitForFinished(5000);
+        }
+        if (!firstFrame || !balanceShown)
+            return std::nullopt;
+        const long long startNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+        return Launch{(*firstFrame - startNs) / 1e6, (*balanceShown - startNs) / 1e6};
+    }
+
+private:
+    BenchWorld() {
+        const QString script = QStringLiteral(PLR_SOURCE_DIR) + "/scripts/devnode";
+        const int started = QProcess::execute(
+            "bash", {script, "start", "--dir", devnode_.path(), "--proxy-bin", PLR_PROXY_BIN});
+        if (started != 0) {
+            std::cerr << "bench: the devnode did not start\n";
+            return;
+        }
+        plr::ProfileDb db((profile_.path() + "/wallet.db").toStdString());
+        plr::DefaultsStore defaults(db);
+        plr::PinStore(defaults).save(kPin);
+        defaults.setBool("wallet_setup_complete", true);
+        ready_ = true;
+    }
+    static std::unique_ptr<BenchWorld>& instance() {
+        static std::unique_ptr<BenchWorld> world;
+        return world;
+    }
+
+    QTemporaryDir devnode_;
+    QTemporaryDir profile_;
+    QTemporaryDir runtime_; // Qt wants a private runtime directory
+    bool ready_ = false;
+};
+
+void measure(benchmark::State& state, double Launch::*field) {
+    BenchWorld& world = BenchWorld::get();
+    if (!world.ready()) {
+        state.SkipWithError("no devnode");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<Launch> launch = world.launch();
+        if (!launch) {
+            state.SkipWithError("the wallet showed no balance within 30 s");
+            return;
+        }
+        state.SetIterationTime((*launch).*field / 1000.0);
+    }
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    measure(state, &Launch::firstFrameMs);
+}
+void BM_StartToBalanceShown(benchmark::State& state) {
+    measure(state, &Launch::balanceShownMs);
+}
+
+BENCHMARK(BM_StartToFirstFrame)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToBalanceShown)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The wallet draws for real only on a display: without one, run again under a virtual one.
+    if (!std::getenv("DISPLAY")) {
+        char self[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0)
+            return 1;
+        self[length] = '\0';
+        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                   const_cast<char*>("-s"),
+                                   const_cast<char*>("-screen 0 1280x1024x24"), self};
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execvp("xvfb-run", args.data());
+        std::cerr << "bench: no display and no xvfb-run\n";
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BenchWorld::shutdown();
+    return 0;
+}

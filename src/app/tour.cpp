@@ -82,6 +82,14 @@ void Tour::buildScript() {
 
     waitFor("the main screen", [this] { return driver_.ready("mainView"); });
     waitFor("the node's answer", [this] { return nodeAnswered_; });
+    steps_.push_back({"the node's answer", [] { return true; }, 0,
+                      [this] {
+                          // The pictures are still worth having, but say they lack the node.
+                          if (WalletModel* wallet = app_.wallet(); wallet && wallet->hasError())
+                              std::fprintf(stderr, "pelorin-wallet: tour: the node failed: %s\n",
+                                           qPrintable(wallet->errorMessage()));
+                          return true;
+                      }});
     shot("home");
     for (const char* tab : {"Send", "Receive", "History"}) {
         click(QStringLiteral("tab") + tab);

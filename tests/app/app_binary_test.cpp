@@ -1,7 +1,10 @@
 #include "support/temp_profile.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace plr::testing {
@@ -52,6 +55,10 @@ TEST(WalletProgram, ASecondLaunchOnTheSameProfileHandsOverItsLinkAndExits) {
     const QString dir = QString::fromStdString(profile.path());
     std::unique_ptr<QProcess> first(wallet({"--profile", dir}));
     ASSERT_TRUE(first->waitForStarted(10000));
+    // The first has claimed the profile once its lock exists.
+    QDeadlineTimer deadline(10000);
+    while (!QFileInfo::exists(dir + "/instance.lock") && !deadline.hasExpired())
+        QThread::msleep(20);
 
     const Outcome second = runToEnd({"--profile", dir, "pelorin:TAbc?amount=1"});
     EXPECT_EQ(second.code, 0) << second.err.toStdString();

@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
     }
 
     const int code = QGuiApplication::exec();
+    // Its socket must close while the application object still exists.
+    instance.reset();
     AppServices::install(nullptr);
     return code;
 }

@@ -2,7 +2,7 @@
 
 #include "base64.h"
 
-#include <httplib.h>
+#include "node_connection.h"
 
 #include <fstream>
 
@@ -42,29 +42,22 @@ std::string NodeClient::describe() const {
     return "http://" + endpoint_.host + ":" + std::to_string(endpoint_.port);
 }
 
-std::unique_ptr<httplib::Client> NodeClient::take() {
+std::unique_ptr<NodeConnection> NodeClient::take() {
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
-            auto client = std::move(idle_.back());
+            auto connection = std::move(idle_.back());
             idle_.pop_back();
-            return client;
+            return connection;
         }
     }
-    auto client = std::make_unique<httplib::Client>(endpoint_.host, endpoint_.port);
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
-    client->set_decompress(false);
-    client->set_connection_timeout(connectTimeout_);
-    client->set_read_timeout(requestTimeout_);
-    client->set_write_timeout(requestTimeout_);
-    return client;
+    return std::make_unique<NodeConnection>(endpoint_.host, endpoint_.port);
 }
 
-void NodeClient::giveBack(std::unique_ptr<httplib::Client> client) {
+void NodeClient::giveBack(std::unique_ptr<NodeConnection> connection) {
     std::lock_guard lock(mutex_);
-    if (idle_.size() < maxIdle_)
-        idle_.push_back(std::move(client));
+    if (connection->open() && idle_.size() < maxIdle_)
+        idle_.push_back(std::move(connection));
 }
 
 bool NodeClient::reloadCookie() {
@@ -89,21 +82,33 @@ NodeReply NodeClient::postOnce(const std::string& path, const std::string& body)
         std::lock_guard lock(mutex_);
         authorization = authorization_;
     }
-    auto client = take();
-    const httplib::Headers headers = {{"Authorization", authorization}};
-    auto result = client->Post(path, headers, body, "application/json");
+    auto connection = take();
+    HttpReply http;
+    const auto error = connection->post(path, authorization, body, connectTimeout_,
+                                        NodeConnection::Clock::now() + requestTimeout_, http);
     NodeReply reply;
-    if (!result) {
-        const auto error = result.error();
-        reply.failure = error == httplib::Error::Read ? NodeReply::Failure::Timeout
-                                                      : NodeReply::Failure::Unreachable;
-        reply.error = httplib::to_string(error);
-        return reply; // the connection is dropped with the client
+    switch (error) {
+    case ExchangeError::None:
+        reply.status = http.status;
+        reply.body = std::move(http.body);
+        reply.contentType = std::move(http.contentType);
+        giveBack(std::move(connection));
+        return reply;
+    case ExchangeError::Timeout:
+        reply.failure = NodeReply::Failure::Timeout;
+        reply.error = "no answer in time";
+        return reply;
+    case ExchangeError::Connect:
+        reply.error = "connection refused or timed out";
+        break;
+    case ExchangeError::Closed:
+        reply.error = "connection closed";
+        break;
+    case ExchangeError::Malformed:
+        reply.error = "not an HTTP answer";
+        break;
     }
-    reply.status = result->status;
-    reply.body = std::move(result->body);
-    reply.contentType = result->get_header_value("Content-Type");
-    giveBack(std::move(client));
+    reply.failure = NodeReply::Failure::Unreachable;
     return reply;
 }
 

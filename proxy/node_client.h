@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace httplib {
-class Client;
-}
-
 namespace plr::proxy {
 
 struct NodeEndpoint {
@@ -41,6 +37,8 @@ struct NodeError : std::runtime_error {
     int code; // JSON-RPC error code for Kind::Rpc
 };
 
+class NodeConnection;
+
 // Keeps persistent connections to the node's RPC port (TCP_NODELAY, keep-alive), one per
 // concurrent request: a connection is taken from the idle set for one request and put back
 // after it, so requests never wait for each other here. Safe from any thread.
@@ -62,9 +60,8 @@ public:
     std::string describe() const; // "http://host:port", for messages
 
 private:
-    std::unique_ptr<httplib::Client> take();
-    void giveBack(std::unique_ptr<httplib::Client> client);
-    std::pair<std::string, std::string> credentials();
+    std::unique_ptr<NodeConnection> take();
+    void giveBack(std::unique_ptr<NodeConnection> connection);
     bool reloadCookie();
     NodeReply postOnce(const std::string& path, const std::string& body);
 
@@ -73,7 +70,7 @@ private:
     std::chrono::milliseconds requestTimeout_;
     size_t maxIdle_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<httplib::Client>> idle_;
+    std::vector<std::unique_ptr<NodeConnection>> idle_;
     std::string authorization_; // "Basic ..." for the current credentials
 };
 

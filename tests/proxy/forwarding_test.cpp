@@ -189,6 +189,17 @@ TEST_F(Forwarding, LogsOneLinePerRequestWithoutSecretsOrParams) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
+TEST_F(Forwarding, AConnectionTheNodeClosedWhileIdleIsDialledAgain) {
+    ASSERT_EQ(proxy.post("/", R"({"id":1,"method":"getblockchaininfo"})")->status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the stand-in closes after 1 s
+    const auto res = proxy.post("/", R"({"id":1,"method":"getblockchaininfo"})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    const auto seen = node.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].remotePort, seen[1].remotePort);
+}
+
 TEST_F(Forwarding, ConnectionsToTheNodeAreReused) {
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(proxy.post("/wallet/plr_builtin/", R"({"id":1,"method":"getwalletinfo"})"));

@@ -1,0 +1,206 @@
+// Median latency of the app's two heaviest polls through the proxy and straight to the node, each
+// over one reused connection, against a devnode this program starts and stops. The paths
+// alternate call by call, so that load from elsewhere on the machine falls on all alike.
+#include "base64.h"
+#include "https_clients.h"
+#include "node_connection.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using namespace plr::proxy;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string shellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int devnode(const std::string& args) {
+    const std::string dir = PLR_BENCH_DEVNODE_DIR;
+    const std::string command = shellQuote(PLR_DEVNODE_SCRIPT) + " " + args + " --dir " +
+                                shellQuote(dir) + " >>" + shellQuote(dir + ".log") + " 2>&1";
+    return std::system(command.c_str());
+}
+
+struct Setup {
+    std::unique_ptr<NodeConnection> node; // the proxy's own node client: no delayed-ACK stall
+    std::unique_ptr<httplib::Client> genericNode;
+    std::unique_ptr<bench::LeanTlsClient> proxy;
+    std::unique_ptr<bench::CurlClient> proxyCurl;
+    std::string nodeAuthorization;
+    std::string proxyPath; // as the app sends it, with the trailing slash
+    std::string nodePath;
+};
+Setup* setup = nullptr;
+
+Setup connect() {
+    const std::string dir = PLR_BENCH_DEVNODE_DIR;
+    const json app = json::parse(readFile(dir + "/wallet-config.json"));
+    const json proxyConfig = json::parse(readFile(dir + "/proxy/proxy.json"));
+    const std::string nodeUrl = proxyConfig["node_url"];
+    const int nodePort = std::stoi(nodeUrl.substr(nodeUrl.rfind(':') + 1));
+    const std::string cookie = readFile(proxyConfig["node_cookie_file"]);
+    const std::string wallet = app["wallet_name"];
+    const std::string appAuthorization =
+        "Basic " + base64Encode(app["rpc_user"].get<std::string>() + ":" +
+                                app["rpc_password"].get<std::string>());
+    const int proxyPort = app["proxy_port"];
+
+    Setup s;
+    s.node = std::make_unique<NodeConnection>("127.0.0.1", nodePort);
+    s.genericNode = std::make_unique<httplib::Client>("127.0.0.1", nodePort);
+    s.genericNode->set_keep_alive(true);
+    s.genericNode->set_tcp_nodelay(true);
+    s.proxy = std::make_unique<bench::LeanTlsClient>(proxyPort, appAuthorization);
+    s.proxyCurl = std::make_unique<bench::CurlClient>(proxyPort, appAuthorization);
+    s.nodeAuthorization = "Basic " + base64Encode(cookie.substr(0, cookie.find('\n')));
+    s.proxyPath = "/wallet/" + wallet + "/";
+    s.nodePath = "/wallet/" + wallet;
+    return s;
+}
+
+double microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool callNode(const std::string& body, HttpReply& reply) {
+    return setup->node->post(setup->nodePath, setup->nodeAuthorization, body,
+                             std::chrono::seconds(5), Clock::now() + std::chrono::seconds(30),
+                             reply) == ExchangeError::None &&
+           reply.status == 200;
+}
+
+struct Medians {
+    double direct = 0;
+    double proxy = 0;
+    double proxyCurl = 0;
+};
+std::map<std::string, Medians> results;
+
+void throughProxyAndDirect(benchmark::State& state, const std::string& name,
+                           const std::string& body, size_t entries) {
+    HttpReply reply;
+    // Connections up, and the answers what this claims to measure.
+    for (int i = 0; i < 20; ++i) {
+        if (setup->proxy->post(setup->proxyPath, body) != 200 || !callNode(body, reply))
+            return state.SkipWithError("a call failed");
+        const json result = json::parse(setup->proxy->body())["result"];
+        if (result != json::parse(reply.body)["result"])
+            return state.SkipWithError("the proxy and the node answered differently");
+        if (entries && result.size() != entries)
+            return state.SkipWithError("listtransactions did not answer 100 entries");
+    }
+    std::vector<double> direct, proxied, proxiedCurl;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool nodeOk = callNode(body, reply);
+        const auto t1 = Clock::now();
+        const long status = setup->proxy->post(setup->proxyPath, body);
+        const auto t2 = Clock::now();
+        const long curlStatus = setup->proxyCurl->post(setup->proxyPath, body);
+        const auto t3 = Clock::now();
+        if (!nodeOk || status != 200 || curlStatus != 200)
+            return state.SkipWithError("a call failed");
+        direct.push_back(microseconds(t1 - t0));
+        proxied.push_back(microseconds(t2 - t1));
+        proxiedCurl.push_back(microseconds(t3 - t2));
+    }
+    const Medians m{median(direct), median(proxied), median(proxiedCurl)};
+    results[name] = m;
+    state.counters["direct_median_us"] = m.direct;
+    state.counters["proxy_median_us"] = m.proxy;
+    state.counters["proxy_curl_median_us"] = m.proxyCurl;
+    state.counters["overhead_pct"] = 100.0 * (m.proxy - m.direct) / m.direct;
+}
+
+const std::string kGetWalletInfo =
+    R"({"jsonrpc":"1.0","id":1,"method":"getwalletinfo","params":[]})";
+const std::string kListTransactions =
+    R"({"jsonrpc":"1.0","id":1,"method":"listtransactions","params":["*",100,0,true]})";
+
+void BM_GetWalletInfo(benchmark::State& state) {
+    throughProxyAndDirect(state, "getwalletinfo", kGetWalletInfo, 0);
+}
+void BM_ListTransactions100(benchmark::State& state) {
+    throughProxyAndDirect(state, "listtransactions(100)", kListTransactions, 100);
+}
+// What a client that leaves ACKs delayed gets from the node itself: the stall the proxy avoids.
+void BM_ListTransactions100GenericClient(benchmark::State& state) {
+    const httplib::Headers auth = {{"Authorization", setup->nodeAuthorization}};
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const auto res =
+            setup->genericNode->Post(setup->nodePath, auth, kListTransactions, "application/json");
+        samples.push_back(microseconds(Clock::now() - t0));
+        if (!res || res->status != 200)
+            return state.SkipWithError("node call failed");
+    }
+    state.counters["direct_median_us"] = median(samples);
+}
+BENCHMARK(BM_GetWalletInfo)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTransactions100)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTransactions100GenericClient)->Iterations(60)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    devnode("stop");
+    if (devnode("start --proxy-bin " + shellQuote(PELORIN_PROXY_BIN)) != 0) {
+        std::cerr << "bench_proxy: the devnode did not start; see " << PLR_BENCH_DEVNODE_DIR
+                  << ".log\n";
+        return 1;
+    }
+    int status = 0;
+    try {
+        Setup s = connect();
+        setup = &s;
+        benchmark::RunSpecifiedBenchmarks();
+        setup = nullptr;
+        for (const auto& [name, m] : results)
+            std::printf("%-22s direct median %8.1f us, through the proxy %8.1f us (%+.1f%%; goal "
+                        "at most +20%%), with libcurl %8.1f us\n",
+                        name.c_str(), m.direct, m.proxy, 100.0 * (m.proxy - m.direct) / m.direct,
+                        m.proxyCurl);
+    } catch (const std::exception& e) {
+        std::cerr << "bench_proxy: " << e.what() << "\n";
+        status = 1;
+    }
+    benchmark::Shutdown();
+    devnode("stop");
+    return status;
+}

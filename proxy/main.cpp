@@ -106,10 +106,12 @@ int main(int argc, char** argv) {
     });
     line(stdout, "listening on " + config.listenAddress + ":" + std::to_string(server->port()) +
                      ", node " + config.node.host + ":" + std::to_string(config.node.port));
-    server->run();
+    const bool served = server->run();
     // Stopped by a signal, or the server failed: wake the watcher if it still waits.
     pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
+    if (!served)
+        return fatal(kExitListen, "stopped serving after an error");
     line(stdout, "stopped");
     return 0;
 }

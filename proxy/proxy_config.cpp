@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <unistd.h>
@@ -68,8 +69,8 @@ const char* const kProxyConfigHelp =
   register_limit, register_window_seconds
                        registrations per client address per window (default 5 per 3600)
   node_connect_timeout_seconds, node_timeout_seconds   (defaults 5, 60)
-  worker_threads       concurrent connections served (default 32)
-  keep_alive_timeout_seconds, keep_alive_max_requests  (defaults 30, 10000)
+  worker_threads       connections served at once (default 64)
+  keep_alive_timeout_seconds, keep_alive_max_requests  (defaults 5, 10000)
 )";
 
 ProxyConfig loadProxyConfig(const std::string& path) {

@@ -25,8 +25,10 @@ struct ProxyConfig {
     int registerWindowSeconds = 3600;
     int nodeConnectTimeoutSeconds = 5;
     int nodeTimeoutSeconds = 60;
-    int workerThreads = 32;
-    int keepAliveTimeoutSeconds = 30;
+    // A worker serves one connection while it is open, so an idle keep-alive connection holds one:
+    // the time-out is kept below the app's 30-second poll so that workers are free between polls.
+    int workerThreads = 64;
+    int keepAliveTimeoutSeconds = 5;
     int keepAliveMaxRequests = 10000;
 };
 

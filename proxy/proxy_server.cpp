@@ -228,8 +228,8 @@ int ProxyServer::port() const {
     return impl_->boundPort;
 }
 
-void ProxyServer::run() {
-    impl_->server.listen_after_bind();
+bool ProxyServer::run() {
+    return impl_->server.listen_after_bind();
 }
 
 void ProxyServer::stop() {

@@ -29,8 +29,8 @@ public:
     bool bind();
     int port() const;
 
-    // Serves until stop(), from another thread or a signal watcher.
-    void run();
+    // Serves until stop(), from another thread or a signal watcher. False when serving failed.
+    bool run();
     void stop();
 
 private:

@@ -34,7 +34,7 @@ std::string formatRequestLog(const RequestLogEntry& entry) {
                   ? std::string(entry.rpcMethod)
                   : "(other)";
     char tail[64];
-    std::snprintf(tail, sizeof tail, " %d %.1fms", entry.status, entry.milliseconds);
+    std::snprintf(tail, sizeof tail, " %d %.2fms", entry.status, entry.milliseconds);
     return std::string(stamp) + " " + printable(entry.method, 16) + " " +
            printable(entry.path, 120) + " " + rpc + tail;
 }

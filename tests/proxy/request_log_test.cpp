@@ -12,7 +12,7 @@ TEST(RequestLog, OneLineWithMethodPathRpcMethodStatusAndMilliseconds) {
         formatRequestLog({"POST", "/wallet/plr_7f3e91b04d5c2a68/", "getwalletinfo", 200, 3.46});
     EXPECT_TRUE(std::regex_match(
         line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ POST /wallet/plr_7f3e91b04d5c2a68/ )"
-                         R"(getwalletinfo 200 3\.5ms)")))
+                         R"(getwalletinfo 200 3\.46ms)")))
         << line;
     EXPECT_NE(formatRequestLog({"GET", "/gbp.json", "", 200, 0}).find(" GET /gbp.json - 200 "),
               std::string::npos);

@@ -40,6 +40,13 @@ public:
                 requests_.push_back({req.path, req.get_header_value("Authorization"), req.body,
                                      method, req.remote_port});
                 answer = answerFor(method);
+                if (!authorization_.empty() &&
+                    req.get_header_value("Authorization") != authorization_)
+                    answer = {401, ""};
+                else if (echoIds_ && json.is_object())
+                    answer.body =
+                        nlohmann::json{{"result", method}, {"error", nullptr}, {"id", json["id"]}}
+                            .dump();
             }
             std::this_thread::sleep_for(answer.delay);
             res.status = answer.status;
@@ -61,6 +68,16 @@ public:
     void answer(const std::string& method, Answer answer) {
         std::lock_guard lock(mutex_);
         answers_[method] = std::move(answer);
+    }
+    // Refuses every other Authorization value with 401, as the node does.
+    void requireAuthorization(std::string value) {
+        std::lock_guard lock(mutex_);
+        authorization_ = std::move(value);
+    }
+    // Answers every call with its own id, so that crossed answers show.
+    void echoIds() {
+        std::lock_guard lock(mutex_);
+        echoIds_ = true;
     }
     std::vector<Request> requests() const {
         std::lock_guard lock(mutex_);
@@ -87,6 +104,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
     std::map<std::string, Answer> answers_;
+    std::string authorization_;
+    bool echoIds_ = false;
 };
 
 } // namespace plr::proxy::testing

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace plr::proxy::testing {
@@ -165,6 +167,52 @@ TEST(ForwardingNodeDown, AnUnreachableNodeIsABadGateway) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 502);
     EXPECT_EQ(json::parse(res->body)["id"], 3);
+}
+
+TEST_F(Forwarding, ConcurrentCallsEachGetTheirOwnAnswer) {
+    node.echoIds();
+    std::vector<std::thread> clients;
+    std::atomic<int> crossed{0}, failed{0};
+    for (int c = 0; c < 6; ++c)
+        clients.emplace_back([&, c] {
+            auto client = proxy.client();
+            for (int i = 0; i < 40; ++i) {
+                const int id = c * 1000 + i;
+                const auto res = client->Post(
+                    "/wallet/plr_builtin/", ProxyHarness::basic("rpcnodes", "rpcnodes3047"),
+                    json{{"id", id}, {"method", "getwalletinfo"}}.dump(), "application/json");
+                if (!res || res->status != 200)
+                    ++failed;
+                else if (json::parse(res->body)["id"] != id)
+                    ++crossed;
+            }
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(crossed, 0);
+    std::set<int> connections;
+    for (const auto& r : node.requests())
+        connections.insert(r.remotePort);
+    EXPECT_LE(connections.size(), 6u) << "connections to the node are pooled, not one per call";
+}
+
+TEST(ForwardingCookie, ANewNodeCookieIsReadWhenTheNodeRefusesTheOldOne) {
+    FakeNode node;
+    ProxyHarness proxy{node.port()};
+    const std::string cookie = proxy.dir.writeFile("cookie", "__cookie__:first");
+    proxy.config.node.user.clear();
+    proxy.config.node.password.clear();
+    proxy.config.node.cookieFile = cookie;
+    node.requireAuthorization("Basic " + base64Encode("__cookie__:first"));
+    proxy.start();
+
+    // The node restarts and writes a new cookie.
+    node.requireAuthorization("Basic " + base64Encode("__cookie__:second"));
+    proxy.dir.writeFile("cookie", "__cookie__:second");
+    const auto res = proxy.post("/", R"({"id":1,"method":"getblockchaininfo"})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(Forwarding, LogsOneLinePerRequestWithoutSecretsOrParams) {

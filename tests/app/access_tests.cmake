@@ -5,7 +5,7 @@ if(TARGET plr_appcore)
   set(PLR_ACCESS_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/access)
 
   add_executable(access_model_tests
-    ${PLR_ACCESS_TEST_DIR}/qt_gtest_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
     ${PLR_ACCESS_TEST_DIR}/access_fixture.h
     ${PLR_ACCESS_TEST_DIR}/fake_local_authentication.h
     ${PLR_ACCESS_TEST_DIR}/set_pin_model_test.cpp
@@ -24,7 +24,7 @@ if(TARGET plr_appcore)
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen DISCOVERY_TIMEOUT 60)
 
   add_executable(access_view_tests
-    ${PLR_ACCESS_TEST_DIR}/qt_gtest_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gui_test_main.cpp
     ${PLR_ACCESS_TEST_DIR}/access_fixture.h
     ${PLR_ACCESS_TEST_DIR}/access_views_test.cpp
   )

@@ -1,5 +1,6 @@
 #include "fake_node.h"
 
+#include "support/net_helpers.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,18 +32,6 @@ Outcome runProxy(const std::string& args) {
     const int raw = pclose(pipe.release());
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return outcome;
-}
-
-int closedPort() {
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t length = sizeof addr;
-    ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(sock);
-    return ntohs(addr.sin_port);
 }
 
 TEST(Startup, FailsClearlyWithAStatusPerCause) {
@@ -72,7 +59,7 @@ TEST(Startup, FailsClearlyWithAStatusPerCause) {
         {"unknown flag", "--port 1", 2, "unexpected argument --port"},
         {"missing file", "--config " + dir.path() + "/nope.json", 3, "cannot read config file"},
         {"bad key", "--config " + config(1, R"(,"prot":1)"), 3, "unknown key \"prot\""},
-        {"node down", "--config " + config(closedPort(), ""), 4,
+        {"node down", "--config " + config(plr::testing::closedPort(), ""), 4,
          "cannot reach the node at http://127.0.0.1:"},
         {"node refuses", "--config " + config(refusing.port(), ""), 4,
          "refused the proxy's RPC credentials"},

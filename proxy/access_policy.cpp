@@ -13,7 +13,8 @@ namespace plr::proxy {
 
 AccessPolicy::AccessPolicy(std::string builtinUser, std::string builtinPassword,
                            std::string builtinWallet)
-    : builtinUser_(std::move(builtinUser)), builtinPassword_(std::move(builtinPassword)),
+    : builtinUser_(std::move(builtinUser)), builtinUserDigest_(secretDigest(builtinUser_)),
+      builtinPasswordDigest_(secretDigest(builtinPassword)),
       builtinWallet_(std::move(builtinWallet)) {
     if (RAND_bytes(tagKey_.data(), static_cast<int>(tagKey_.size())) != 1)
         throw std::runtime_error("the random number generator failed");
@@ -36,8 +37,8 @@ AccessPolicy::Tag AccessPolicy::tag(const std::string& password) const {
 
 std::optional<std::string> AccessPolicy::walletFor(const Credentials& credentials) const {
     if (!builtinUser_.empty() && !builtinWallet_.empty() &&
-        secretsEqual(credentials.user, builtinUser_) &&
-        secretsEqual(credentials.password, builtinPassword_))
+        digestsEqual(secretDigest(credentials.user), builtinUserDigest_) &&
+        digestsEqual(secretDigest(credentials.password), builtinPasswordDigest_))
         return builtinWallet_;
 
     std::string wallet;

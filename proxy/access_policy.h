@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basic_auth.h"
+#include "secrets.h"
 
 #include <array>
 #include <mutex>
@@ -35,7 +36,8 @@ private:
     Tag tag(const std::string& password) const;
 
     std::string builtinUser_;
-    std::string builtinPassword_;
+    SecretDigest builtinUserDigest_;
+    SecretDigest builtinPasswordDigest_;
     std::string builtinWallet_;
     std::array<unsigned char, 32> tagKey_{};
     mutable std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include "access_policy.h"
 #include "basic_auth.h"
+#include "buffered_tls_server.h"
 #include "device_store.h"
 #include "node_client.h"
 #include "price_file.h"
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace plr::proxy {
 namespace {
@@ -30,6 +32,8 @@ struct RequestContext {
     std::string rpcMethod;
 };
 thread_local RequestContext currentRequest;
+// Written once the response has left, so that the log costs the client no time.
+thread_local std::string pendingLogLine;
 
 void jsonError(httplib::Response& res, int status, const std::string& message) {
     res.status = status;
@@ -83,14 +87,19 @@ struct ProxyServer::Impl {
             currentRequest = RequestContext{Clock::now(), {}};
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             double ms = 0;
             if (currentRequest.start)
                 ms = std::chrono::duration<double, std::milli>(Clock::now() - *currentRequest.start)
                          .count();
-            log(formatRequestLog({req.method, req.path, currentRequest.rpcMethod, res.status, ms}));
+            pendingLogLine =
+                formatRequestLog({req.method, req.path, currentRequest.rpcMethod, res.status, ms});
             currentRequest = {};
         });
+        server.afterResponse = [this] {
+            if (!pendingLogLine.empty())
+                log(std::exchange(pendingLogLine, {}));
+        };
         server.set_exception_handler(
             [this](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
                 try {
@@ -110,11 +119,12 @@ struct ProxyServer::Impl {
             res.set_header("Cache-Control", "no-cache");
             res.set_content(*content, "application/json");
         });
-        server.Post("/api/register", [this](const httplib::Request& req, httplib::Response& res) {
-            handleRegister(req, res);
-        });
+        // One pattern for every POST: the library tries each pattern as a regular expression.
         server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            handleRpc(req, res);
+            if (req.path == "/api/register")
+                handleRegister(req, res);
+            else
+                handleRpc(req, res);
         });
     }
 
@@ -199,7 +209,7 @@ struct ProxyServer::Impl {
     Registrar registrar;
     RateLimiter registerLimiter;
     PriceFile prices;
-    httplib::SSLServer server;
+    BufferedTlsServer server;
     int boundPort = 0;
 };
 

@@ -91,12 +91,22 @@ bool checkPassword(std::string_view verifier, std::string_view password) {
     return CRYPTO_memcmp(actual.data(), expected->data(), kHashBytes) == 0;
 }
 
+SecretDigest secretDigest(std::string_view secret) {
+    // SHA256() looks the algorithm up on every call, which costs more than the hashing itself.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    SecretDigest out{};
+    if (!sha256 ||
+        EVP_Digest(secret.data(), secret.size(), out.data(), nullptr, sha256, nullptr) != 1)
+        throw std::runtime_error("SHA-256 is unavailable");
+    return out;
+}
+
+bool digestsEqual(const SecretDigest& a, const SecretDigest& b) {
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 bool secretsEqual(std::string_view a, std::string_view b) {
-    unsigned char da[SHA256_DIGEST_LENGTH];
-    unsigned char db[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(a.data()), a.size(), da);
-    SHA256(reinterpret_cast<const unsigned char*>(b.data()), b.size(), db);
-    return CRYPTO_memcmp(da, db, sizeof da) == 0;
+    return digestsEqual(secretDigest(a), secretDigest(b));
 }
 
 } // namespace plr::proxy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,10 @@ bool checkPassword(std::string_view verifier, std::string_view password);
 
 // Equality of two secrets without a timing signal for where they differ, nor their lengths.
 bool secretsEqual(std::string_view a, std::string_view b);
+
+// What secretsEqual compares: a secret known in advance is hashed once, not on every request.
+using SecretDigest = std::array<unsigned char, 32>;
+SecretDigest secretDigest(std::string_view secret);
+bool digestsEqual(const SecretDigest& a, const SecretDigest& b);
 
 } // namespace plr::proxy

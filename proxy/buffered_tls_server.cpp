@@ -93,6 +93,10 @@ public:
 
     ssize_t read(char* ptr, size_t size) override {
         if (inPos_ == inLength_) {
+            // What was written before a wait for the client, such as "100 Continue", must
+            // reach it first.
+            if (!flush())
+                return -1;
             const ssize_t n = fill();
             if (n <= 0)
                 return n;

@@ -2,6 +2,10 @@
 #include "proxy_harness.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -255,6 +259,119 @@ TEST_F(Forwarding, ConnectionsToTheNodeAreReused) {
     ASSERT_EQ(seen.size(), 20u);
     for (const auto& r : seen)
         EXPECT_EQ(r.remotePort, seen[0].remotePort) << "a new connection to the node";
+}
+
+// A bare TLS connection to the proxy, so that a test controls what goes into each write.
+class RawTls {
+public:
+    explicit RawTls(int port) {
+        ctx_ = SSL_CTX_new(TLS_client_method());
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval timeout{5, 0}; // a missing answer fails the test instead of hanging it
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        ssl_ = SSL_new(ctx_);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     SSL_set_fd(ssl_, fd_) == 1 && SSL_connect(ssl_) == 1;
+    }
+    ~RawTls() {
+        SSL_free(ssl_);
+        ::close(fd_);
+        SSL_CTX_free(ctx_);
+    }
+    bool connected() const { return connected_; }
+    bool write(const std::string& data) {
+        return SSL_write(ssl_, data.data(), static_cast<int>(data.size())) ==
+               static_cast<int>(data.size());
+    }
+    // The next response's head and body; an empty head when the connection ended first.
+    std::pair<std::string, std::string> readResponse() {
+        for (;;) {
+            const size_t end = buffer_.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const std::string head = buffer_.substr(0, end);
+                const size_t at = head.find("Content-Length: ");
+                const size_t length =
+                    at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+                if (buffer_.size() >= end + 4 + length) {
+                    std::string body = buffer_.substr(end + 4, length);
+                    buffer_.erase(0, end + 4 + length);
+                    return {head, body};
+                }
+            }
+            char chunk[4096];
+            const int n = SSL_read(ssl_, chunk, sizeof chunk);
+            if (n <= 0)
+                return {};
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    bool closedByPeer() {
+        char byte;
+        return buffer_.empty() && SSL_read(ssl_, &byte, 1) <= 0;
+    }
+
+private:
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string buffer_;
+};
+
+std::string rawPost(int id) {
+    const std::string body = json{{"id", id}, {"method", "getwalletinfo"}}.dump();
+    return "POST /wallet/plr_builtin/ HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
+           base64Encode("rpcnodes:rpcnodes3047") +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+TEST_F(Forwarding, CallsWrittenTogetherOnOneConnectionAreEachAnsweredInOrder) {
+    node.echoIds();
+    RawTls tls(proxy.server->port());
+    ASSERT_TRUE(tls.connected());
+    ASSERT_TRUE(tls.write(rawPost(1) + rawPost(2) + rawPost(3)));
+    for (int id = 1; id <= 3; ++id) {
+        const auto [head, body] = tls.readResponse();
+        ASSERT_EQ(head.rfind("HTTP/1.1 200 ", 0), 0u) << "call " << id << ": " << head;
+        EXPECT_EQ(json::parse(body)["id"], id);
+    }
+}
+
+TEST_F(Forwarding, AClientWaitingForContinueGetsItBeforeSendingTheBody) {
+    node.echoIds();
+    RawTls tls(proxy.server->port());
+    ASSERT_TRUE(tls.connected());
+    const std::string call = rawPost(5);
+    const size_t split = call.find("\r\n\r\n");
+    ASSERT_TRUE(tls.write(call.substr(0, split) + "\r\nExpect: 100-continue\r\n\r\n"));
+    const auto [interim, none] = tls.readResponse();
+    EXPECT_EQ(interim.rfind("HTTP/1.1 100 ", 0), 0u) << interim;
+    ASSERT_TRUE(tls.write(call.substr(split + 4)));
+    const auto [head, body] = tls.readResponse();
+    ASSERT_EQ(head.rfind("HTTP/1.1 200 ", 0), 0u) << head;
+    EXPECT_EQ(json::parse(body)["id"], 5);
+}
+
+TEST(ForwardingKeepAlive, TheLastCallAConnectionMayCarryIsAnsweredAndTheConnectionClosed) {
+    FakeNode node;
+    ProxyHarness proxy{node.port(), [](ProxyConfig& c) { c.keepAliveMaxRequests = 2; }};
+    proxy.start();
+    node.echoIds();
+    RawTls tls(proxy.server->port());
+    ASSERT_TRUE(tls.connected());
+    for (int id = 1; id <= 2; ++id) {
+        ASSERT_TRUE(tls.write(rawPost(id)));
+        const auto [head, body] = tls.readResponse();
+        ASSERT_EQ(head.rfind("HTTP/1.1 200 ", 0), 0u) << head;
+        EXPECT_EQ(json::parse(body)["id"], id);
+        EXPECT_EQ(head.find("Connection: close") != std::string::npos, id == 2) << head;
+    }
+    EXPECT_TRUE(tls.closedByPeer());
 }
 
 } // namespace

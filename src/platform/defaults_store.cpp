@@ -19,7 +19,8 @@ std::optional<double> DefaultsStore::doubleValue(const std::string& key) const {
     if (!row || row->kind != "double")
         return std::nullopt;
     double value = 0;
-    auto [end, ec] = std::from_chars(row->value.data(), row->value.data() + row->value.size(), value);
+    auto [end, ec] =
+        std::from_chars(row->value.data(), row->value.data() + row->value.size(), value);
     if (ec != std::errc() || end != row->value.data() + row->value.size())
         return std::nullopt;
     return value;

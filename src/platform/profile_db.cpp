@@ -22,7 +22,8 @@ struct Statement {
     }
     ~Statement() { sqlite3_finalize(stmt); }
     void bind(int index, const std::string& text) {
-        sqlite3_bind_blob(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(stmt, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
     }
     static std::string column(sqlite3_stmt* stmt, int index) {
         const void* data = sqlite3_column_blob(stmt, index);
@@ -69,7 +70,9 @@ ProfileDb::ProfileDb(const std::string& path) : path_(path) {
     ::chmod((path + "-shm").c_str(), 0600);
 }
 
-ProfileDb::~ProfileDb() { sqlite3_close(db_); }
+ProfileDb::~ProfileDb() {
+    sqlite3_close(db_);
+}
 
 std::optional<ProfileDb::Row> ProfileDb::get(Table table, const std::string& scope,
                                              const std::string& key) {
@@ -101,8 +104,8 @@ bool ProfileDb::put(Table table, const std::string& scope, const std::string& ke
 
 bool ProfileDb::remove(Table table, const std::string& scope, const std::string& key) {
     std::lock_guard lock(mutex_);
-    Statement st(db_, std::string("DELETE FROM ") + tableName(table) +
-                          " WHERE scope = ?1 AND key = ?2");
+    Statement st(db_,
+                 std::string("DELETE FROM ") + tableName(table) + " WHERE scope = ?1 AND key = ?2");
     if (!st.stmt)
         return false;
     st.bind(1, scope);

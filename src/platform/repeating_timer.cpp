@@ -5,8 +5,7 @@
 namespace plr {
 namespace {
 
-class PostedTimer final : public RepeatingTimer,
-                          public std::enable_shared_from_this<PostedTimer> {
+class PostedTimer final : public RepeatingTimer, public std::enable_shared_from_this<PostedTimer> {
 public:
     PostedTimer(Scheduler& scheduler, double interval, Scheduler::Task tick)
         : scheduler_(scheduler), interval_(interval), tick_(std::move(tick)) {}
@@ -34,9 +33,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<RepeatingTimer> scheduleRepeatingWithPosts(Scheduler& scheduler,
-                                                          double intervalSeconds,
-                                                          Scheduler::Task tick) {
+std::shared_ptr<RepeatingTimer>
+scheduleRepeatingWithPosts(Scheduler& scheduler, double intervalSeconds, Scheduler::Task tick) {
     auto timer = std::make_shared<PostedTimer>(scheduler, intervalSeconds, std::move(tick));
     timer->arm();
     return timer;

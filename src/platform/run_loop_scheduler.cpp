@@ -4,7 +4,9 @@
 
 namespace plr {
 
-void RunLoopScheduler::post(Task task) { postAfter(0, std::move(task)); }
+void RunLoopScheduler::post(Task task) {
+    postAfter(0, std::move(task));
+}
 
 void RunLoopScheduler::postAfter(double seconds, Task task) {
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -27,9 +29,8 @@ void RunLoopScheduler::run() {
 
 bool RunLoopScheduler::runUntil(const std::function<bool()>& done,
                                 std::chrono::milliseconds timeout) {
-    const auto deadline = timeout == std::chrono::milliseconds::max()
-                              ? Clock::time_point::max()
-                              : Clock::now() + timeout;
+    const auto deadline = timeout == std::chrono::milliseconds::max() ? Clock::time_point::max()
+                                                                      : Clock::now() + timeout;
     if (done())
         return true;
     std::unique_lock lock(mutex_);

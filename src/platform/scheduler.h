@@ -25,7 +25,8 @@ public:
     // Runs the task on the main queue after the delay. Safe from any thread.
     virtual void postAfter(double seconds, Task task) = 0;
     // First tick one interval from now. Call on the main queue.
-    virtual std::shared_ptr<RepeatingTimer> scheduleRepeating(double intervalSeconds, Task tick) = 0;
+    virtual std::shared_ptr<RepeatingTimer> scheduleRepeating(double intervalSeconds,
+                                                              Task tick) = 0;
 };
 
 } // namespace plr

@@ -6,7 +6,9 @@
 
 namespace plr {
 
-void VirtualScheduler::post(Task task) { postAfter(0, std::move(task)); }
+void VirtualScheduler::post(Task task) {
+    postAfter(0, std::move(task));
+}
 
 void VirtualScheduler::postAfter(double seconds, Task task) {
     {

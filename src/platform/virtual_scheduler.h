@@ -5,9 +5,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <vector>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace plr {
 

@@ -81,7 +81,9 @@ struct Case {
     std::optional<Stored> stored;   // none: the built-in values stay
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RegistrationAnswers : public RegistrationTest, public ::testing::WithParamInterface<Case> {};
 

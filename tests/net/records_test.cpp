@@ -31,7 +31,9 @@ struct Row {
     bool ok;
 };
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DecodeRules : public ::testing::TestWithParam<Row> {};
 

@@ -1,6 +1,6 @@
 #include "basic_auth.h"
 
-#include "base64.h"
+#include "platform/digest.h"
 
 #include <strings.h>
 

@@ -1,6 +1,6 @@
 #include "node_client.h"
 
-#include "base64.h"
+#include "platform/digest.h"
 
 #include "node_connection.h"
 

@@ -1,13 +1,12 @@
 #include "tls_identity.h"
 
-#include "base64.h"
+#include "platform/key_pin.h"
 
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -145,15 +144,10 @@ std::string publicKeyPin(const std::string& certPath) {
     std::fclose(file);
     if (!cert)
         fail(certPath + " holds no PEM certificate");
-    unsigned char* der = nullptr;
-    const int size = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert.get()), &der);
-    if (size <= 0)
+    std::string pin = plr::publicKeyPin(cert.get());
+    if (pin.empty())
         fail("cannot encode the public key of " + certPath);
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(der, static_cast<size_t>(size), digest);
-    OPENSSL_free(der);
-    return "sha256//" +
-           base64Encode(std::string_view(reinterpret_cast<char*>(digest), sizeof digest));
+    return pin;
 }
 
 } // namespace plr::proxy

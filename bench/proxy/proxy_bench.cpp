@@ -1,9 +1,9 @@
 // Median latency of the app's two heaviest polls through the proxy and straight to the node, each
 // over one reused connection, against a devnode this program starts and stops. The paths
 // alternate call by call, so that load from elsewhere on the machine falls on all alike.
-#include "base64.h"
 #include "https_clients.h"
 #include "node_connection.h"
+#include "platform/digest.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -26,6 +26,7 @@ namespace {
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 using namespace plr::proxy;
+using plr::base64Encode;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);

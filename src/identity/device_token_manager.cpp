@@ -3,8 +3,8 @@
 #include "identity/log_masking.h"
 #include "identity/registration_answer.h"
 #include "identity/uuid.h"
-#include "net/digest.h"
 #include "net/url.h"
+#include "platform/digest.h"
 #include "platform/utf8.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "net/http_session.h"
 
-#include "net/key_pin.h"
 #include "net/transport_errors.h"
 #include "net/url.h"
+#include "platform/key_pin.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>

@@ -1,7 +1,7 @@
 #include "net/rpc_client.h"
 
-#include "net/digest.h"
 #include "net/url.h"
+#include "platform/digest.h"
 
 #include <cmath>
 #include <type_traits>

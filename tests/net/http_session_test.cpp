@@ -1,6 +1,6 @@
 #include "node_fixture.h"
 
-#include "net/key_pin.h"
+#include "platform/key_pin.h"
 
 #include <atomic>
 #include <fstream>

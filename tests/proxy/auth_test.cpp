@@ -1,6 +1,6 @@
 #include "access_policy.h"
-#include "base64.h"
 #include "basic_auth.h"
+#include "platform/digest.h"
 #include "secrets.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "devnode_fixture.h"
 
-#include "base64.h"
 #include "identity/device_token_manager.h"
+#include "platform/digest.h"
 #include "proxy_config.h"
 #include "proxy_server.h"
 

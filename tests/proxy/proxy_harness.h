@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base64.h"
+#include "platform/digest.h"
 #include "proxy_server.h"
 #include "tls_identity.h"
 

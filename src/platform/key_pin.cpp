@@ -1,6 +1,6 @@
-#include "net/key_pin.h"
+#include "platform/key_pin.h"
 
-#include "net/digest.h"
+#include "platform/digest.h"
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>

@@ -106,10 +106,10 @@ struct HttpSession::Impl {
         std::call_once(curlGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         multi = curl_multi_init();
         // Like the platform's per-host limit: a burst of calls queues instead of handshaking.
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
         // libcurl's default cache is four times the transfers in progress: as a burst ends it
         // closes idle connections, and the next burst handshakes again.
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 6L);
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxConnectionsPerHost);
     }
 
     ServerKeyPins& pins;

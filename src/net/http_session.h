@@ -39,6 +39,8 @@ class HttpSession {
 public:
     static constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
     static constexpr long kLowSpeedSeconds = 30; // no progress for this long fails the request
+    // Connections kept per host: a burst beyond it queues instead of handshaking.
+    static constexpr long kMaxConnectionsPerHost = 6;
 
     explicit HttpSession(ServerKeyPins& pins);
     ~HttpSession(); // stops the worker; completions not yet delivered are dropped

@@ -46,6 +46,9 @@ TEST_F(RefreshCycle, OneRefreshSendsEachFetchOnce) {
 }
 
 TEST_F(RefreshCycle, LaterRefreshesReuseTheirConnections) {
+    // Slow answers keep every call of a refresh in flight at once, so the first refresh opens
+    // as many connections as any later one needs.
+    node.setLatency(std::chrono::milliseconds(50));
     state().refresh();
     settle();
     const size_t firstHandshakes = server.handshakes();

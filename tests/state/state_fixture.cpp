@@ -22,6 +22,7 @@ FakeNode::FakeNode(TestHttpsServer& server) : server_(server) {
     priceFile(200, R"({"usdPrice":0.05,"usd_to_gbp":0.8})");
     registration(500, "");
     server_.setDefaultHandler([this](const RecordedRequest& request) {
+        std::this_thread::sleep_for(latency_.load());
         std::lock_guard lock(mutex_);
         const auto found = answers_.find(keyOf(request));
         return found != answers_.end() ? found->second : TestResponse{404, "", "text/plain"};

@@ -27,6 +27,8 @@ public:
     void raw(const std::string& method, int status, std::string body);
     void priceFile(int status, std::string body);
     void registration(int status, std::string body);
+    // Every answer waits this long, so the calls of one refresh are all in flight together.
+    void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
 
     // Keys: the JSON-RPC method, "gbp.json" or "register".
     std::vector<RecordedRequest> requestsFor(const std::string& key) const;
@@ -37,6 +39,7 @@ private:
     TestHttpsServer& server_;
     mutable std::mutex mutex_;
     std::map<std::string, TestResponse> answers_;
+    std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
 };
 
 // Forwards to virtual time and remembers the delays the store asked for.

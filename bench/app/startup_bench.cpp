@@ -3,7 +3,7 @@
 // launch; the reported median is over ten. The bench profile has a PIN and a finished setup,
 // and the program types that PIN on the lock screen as a person would (PLR_BENCH_PIN).
 
-#include "app/pin_store.h"
+#include "access/pin_store.h"
 #include "platform/defaults_store.h"
 #include "platform/profile_db.h"
 
@@ -51,7 +51,6 @@ public:
         QProcess wallet;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("PLR_TIMING", "1");
         env.insert("PLR_BENCH_PIN", kPin);
         if (!env.contains("XDG_RUNTIME_DIR"))
             env.insert("XDG_RUNTIME_DIR", runtime_.path());

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Pelorin
+import Pelorin.Ui
 
 // The one window, phone-shaped, always dark.
 ApplicationWindow {
@@ -10,8 +11,8 @@ ApplicationWindow {
     minimumWidth: 320
     minimumHeight: 640
     visible: true
-    title: "Pelorin Wallet"
-    color: "black"
+    title: qsTr("Pelorin Wallet")
+    color: Theme.background
 
     RootView {
         anchors.fill: parent

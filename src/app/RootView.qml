@@ -1,5 +1,7 @@
 import QtQuick
 import Pelorin
+import Pelorin.Screens.Access
+import Pelorin.Screens.Wallet
 
 // First-run flow until setup is complete, then the lock screen, then the main screen.
 Item {

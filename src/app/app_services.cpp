@@ -1,5 +1,7 @@
 #include "app/app_services.h"
 
+#include <QtGlobal>
+
 namespace plr {
 namespace {
 AppServices* g_services = nullptr;
@@ -11,6 +13,12 @@ AppServices* AppServices::current() {
 
 void AppServices::install(AppServices* services) {
     g_services = services;
+}
+
+AppServices& requireAppServices() {
+    if (!g_services)
+        qFatal("A screen model was created before the app installed its services");
+    return *g_services;
 }
 
 } // namespace plr

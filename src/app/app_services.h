@@ -25,4 +25,7 @@ struct AppServices {
     static void install(AppServices* services); // nullptr uninstalls
 };
 
+// The installed services; a model created before the app installed them is a programming error.
+AppServices& requireAppServices();
+
 } // namespace plr

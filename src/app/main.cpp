@@ -1,25 +1,26 @@
 #include "app/app_options.h"
 #include "app/app_services.h"
-#include "app/app_style.h"
-#include "app/local_authentication.h"
+#include "access/local_authentication.h"
 #include "app/pelorin_app.h"
+#include "app/qml_modules.h"
 #include "app/single_instance.h"
-#include "app/startup_timing.h"
-#include "app/tour.h"
-#include "app/tour_profile.h"
-#include "platform/qt_scheduler.h"
+#include "app/devtools/tour.h"
+#include "app/devtools/tour_profile.h"
+#include "app/qt_scheduler.h"
+#include "ui/app_style.h"
 #include "state/wallet_core.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QUrl>
-#include <QtQml/qqmlextensionplugin.h>
+
+#ifdef PLR_STARTUP_HOOKS
+#include "startup_hooks.h"
+#endif
 
 #include <iostream>
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(PelorinPlugin)
 
 namespace {
 
@@ -116,8 +117,10 @@ int main(int argc, char** argv) {
                              }
                          });
     }
-    installStartupTiming(*window, pelorin.wallet());
-    installBenchUnlock(*window);
+#ifdef PLR_STARTUP_HOOKS
+    // Only in the benchmark's own build of the program, never in the installed one.
+    installStartupHooks(*window, pelorin.wallet());
+#endif
 
     std::optional<Tour> tour;
     if (touring) {

@@ -1,5 +1,6 @@
 #include "app/root_view_model.h"
 
+#include "access/setup_flag.h"
 #include "app/app_services.h"
 #include "platform/defaults_store.h"
 
@@ -13,10 +14,10 @@ RootViewModel::RootViewModel(QObject* parent)
 
 RootViewModel::RootViewModel(DefaultsStore& defaults, QObject* parent)
     : QObject(parent), defaults_(&defaults) {
-    setupComplete_ = defaults_->boolOr(kSetupCompleteKey);
+    setupComplete_ = SetupFlag(defaults).isComplete();
     QPointer<RootViewModel> self(this);
     observer_ = defaults_->addObserver([self](const std::string& key) {
-        if (key != kSetupCompleteKey || !self)
+        if (!SetupFlag::isFlagKey(key) || !self)
             return;
         // Writers are on the main thread; a write from elsewhere is re-read there.
         QMetaObject::invokeMethod(
@@ -49,7 +50,7 @@ void RootViewModel::lock() {
 }
 
 void RootViewModel::reload() {
-    const bool complete = defaults_->boolOr(kSetupCompleteKey);
+    const bool complete = SetupFlag(*defaults_).isComplete();
     if (complete == setupComplete_)
         return;
     const Route before = route();

@@ -7,8 +7,7 @@ namespace plr {
 
 class DefaultsStore;
 
-// Which of the three top-level screens shows: the first-run flow until "wallet_setup_complete"
-// is true, then the lock screen, then the main screen once unlocked. Follows the stored key live.
+// Which of the three top-level screens shows: the first-run flow until setup is complete, then the lock screen, then the main screen once unlocked. Follows the stored key live.
 class RootViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -18,8 +17,6 @@ class RootViewModel : public QObject {
 public:
     enum Route { Intro, Lock, Main };
     Q_ENUM(Route)
-
-    static constexpr const char* kSetupCompleteKey = "wallet_setup_complete";
 
     // From QML: the installed app services' defaults store.
     explicit RootViewModel(QObject* parent = nullptr);

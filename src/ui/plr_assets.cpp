@@ -16,4 +16,8 @@ bool PLRAssets::exists(const QUrl& url) const {
     return info.isFile() && info.isReadable();
 }
 
+QUrl PLRAssets::coinImage() {
+    return QUrl(QStringLiteral("qrc:/Pelorin/Ui/CoinImage.svg"));
+}
+
 } // namespace plr

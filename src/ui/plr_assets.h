@@ -11,12 +11,15 @@ class PLRAssets : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QUrl coinImage READ coinImage CONSTANT)
 
 public:
     using QObject::QObject;
 
     // True for a readable "qrc:" or "file:" URL; false for anything else, including empty.
     Q_INVOKABLE bool exists(const QUrl& url) const;
+    // The coin artwork shipped with the app.
+    static QUrl coinImage();
 };
 
 } // namespace plr

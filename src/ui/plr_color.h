@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QObject>
 #include <QStringView>
-#include <QtQml/qqmlregistration.h>
 
 namespace plr {
 
@@ -11,32 +9,13 @@ namespace plr {
 // the first other character, unreadable text gives black.
 QColor colorFromHex(QStringView hex);
 
-// The app's palette, each colour made once on first use.
-class PLRColor : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(QColor gold READ goldColor CONSTANT)
-    Q_PROPERTY(QColor silver READ silverColor CONSTANT)
-    Q_PROPERTY(QColor darkGray READ darkGrayColor CONSTANT)
-    Q_PROPERTY(QColor green READ greenColor CONSTANT)
-    Q_PROPERTY(QColor red READ redColor CONSTANT)
-
-public:
-    using QObject::QObject;
-
+// The brand palette, each colour made once on first use. Views take these through Theme.
+struct PLRColor {
     static QColor gold();
     static QColor silver();
     static QColor darkGray();
     static QColor green();
     static QColor red();
-
-private:
-    QColor goldColor() const { return gold(); }
-    QColor silverColor() const { return silver(); }
-    QColor darkGrayColor() const { return darkGray(); }
-    QColor greenColor() const { return green(); }
-    QColor redColor() const { return red(); }
 };
 
 } // namespace plr

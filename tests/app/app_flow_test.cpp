@@ -1,17 +1,14 @@
-#include "app/main_view_model.h"
-#include "app/pin_store.h"
-#include "app/pin_verifier.h"
-#include "app/ui_driver.h"
+#include "screens/wallet/main_view_model.h"
+#include "access/pin_store.h"
+#include "access/pin_verifier.h"
+#include "app/devtools/ui_driver.h"
 #include "identity/device_token_manager.h"
-#include "shell_fixture.h"
+#include "app/shell_fixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(PelorinPlugin)
 
 namespace plr::testing {
 namespace {

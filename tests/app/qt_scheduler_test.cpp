@@ -1,4 +1,4 @@
-#include "platform/qt_scheduler.h"
+#include "app/qt_scheduler.h"
 
 #include <QTest>
 #include <QThread>

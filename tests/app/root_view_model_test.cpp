@@ -1,3 +1,4 @@
+#include "access/setup_flag.h"
 #include "app/root_view_model.h"
 #include "support/temp_profile.h"
 
@@ -11,7 +12,7 @@ namespace plr::testing {
 namespace {
 
 using Route = RootViewModel::Route;
-constexpr const char* kKey = RootViewModel::kSetupCompleteKey;
+constexpr const char* kKey = SetupFlag::key;
 
 struct RouteCase {
     const char* what;

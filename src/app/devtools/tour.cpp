@@ -1,0 +1,178 @@
+#include "app/devtools/tour.h"
+
+#include "app/pelorin_app.h"
+#include "app/wallet_model.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace plr {
+namespace {
+
+constexpr int kPollMs = 20;
+constexpr int kStepTimeoutMs = 20000;
+const QString kPin = QStringLiteral("240913");
+const QString kOtherPin = QStringLiteral("240918");
+
+} // namespace
+
+Tour::Tour(QQuickWindow& window, PelorinApp& app, QString outDir, QObject* parent)
+    : QObject(parent), window_(window), app_(app), driver_(window), outDir_(std::move(outDir)) {
+    timer_.setInterval(kPollMs);
+    connect(&timer_, &QTimer::timeout, this, &Tour::poll);
+    if (WalletModel* wallet = app_.wallet()) {
+        connect(wallet, &WalletModel::balanceChanged, this, [this] { nodeAnswered_ = true; });
+        connect(wallet, &WalletModel::errorMessageChanged, this, [this] { nodeAnswered_ = true; });
+    }
+}
+
+void Tour::start() {
+    if (!QDir().mkpath(outDir_)) {
+        fail("cannot create " + outDir_);
+        return;
+    }
+    buildScript();
+    stepStarted_ = QDateTime::currentMSecsSinceEpoch();
+    timer_.start();
+}
+
+void Tour::buildScript() {
+    waitFor("the intro", [this] { return driver_.ready("createWalletButton"); });
+    shot("intro");
+
+    click("recoverWalletButton");
+    waitFor("the recovery screen", [this] { return driver_.ready("recoverWalletView"); });
+    shot("recover");
+    // The submit button stays disabled while a word is missing; the model's own check is what
+    // shows the message, so call it as the button would.
+    invoke("recoverWalletView", "recoverWallet");
+    waitFor("the recovery error", [this] { return driver_.ready("recoverError"); });
+    shot("recover-error");
+    click("recoverBackButton");
+
+    waitFor("the intro again", [this] { return driver_.ready("createWalletButton"); });
+    click("createWalletButton");
+    waitFor("PIN setup", [this] { return driver_.showsText("Set your PIN"); });
+    shot("set-pin");
+    typeDigits(kPin);
+    waitFor("the confirmation stage", [this] { return driver_.showsText("Re-enter your PIN"); });
+    shot("set-pin-confirm");
+    typeDigits(kOtherPin);
+    waitFor("the mismatch", [this] {
+        return driver_.showsText(QString::fromUtf8("PINs don't match — try again"));
+    });
+    // The mismatch shows for 0.5 s before setup starts over.
+    shot("set-pin-mismatch", 200);
+    waitFor("PIN setup to start over", [this] { return driver_.showsText("Set your PIN"); });
+    typeDigits(kPin);
+    waitFor("the confirmation stage", [this] { return driver_.showsText("Re-enter your PIN"); });
+    typeDigits(kPin);
+
+    waitFor("the lock screen", [this] { return driver_.ready("lockView"); });
+    shot("lock");
+    typeDigits(kOtherPin);
+    waitFor("\"Incorrect PIN\"", [this] { return driver_.showsText("Incorrect PIN"); });
+    shot("lock-incorrect");
+    typeDigits(kPin);
+
+    waitFor("the main screen", [this] { return driver_.ready("mainView"); });
+    waitFor("the node's answer", [this] { return nodeAnswered_; });
+    steps_.push_back({"the node's answer", [] { return true; }, 0,
+                      [this] {
+                          // The pictures are still worth having, but say they lack the node.
+                          if (WalletModel* wallet = app_.wallet(); wallet && wallet->hasError())
+                              std::fprintf(stderr, "pelorin-wallet: tour: the node failed: %s\n",
+                                           qPrintable(wallet->errorMessage()));
+                          return true;
+                      }});
+    shot("home");
+    for (const char* tab : {"Send", "Receive", "History"}) {
+        click(QStringLiteral("tab") + tab);
+        shot(QString::fromLatin1(tab).toLower());
+    }
+    click("tabScan");
+    waitFor("the scanner sheet", [this] { return driver_.ready("scannerSheet"); });
+    shot("scan");
+    click("scannerCloseButton");
+    waitFor("the send tab after the scanner", [this] { return !driver_.ready("scannerSheet"); });
+}
+
+void Tour::waitFor(QString what, std::function<bool()> until) {
+    steps_.push_back({std::move(what), std::move(until), 0, nullptr});
+}
+
+void Tour::click(const QString& objectName) {
+    steps_.push_back({"\"" + objectName + "\" to be pressable",
+                      [this, objectName] { return driver_.ready(objectName); }, 0,
+                      [this, objectName] { return driver_.click(objectName); }});
+}
+
+void Tour::typeDigits(const QString& digits) {
+    for (QChar digit : digits)
+        click(QStringLiteral("pinKey") + digit);
+}
+
+void Tour::invoke(const QString& objectName, const char* method) {
+    steps_.push_back({"\"" + objectName + "\" to be shown",
+                      [this, objectName] { return driver_.ready(objectName); }, 0,
+                      [this, objectName, method] {
+                          QQuickItem* view = driver_.find(objectName);
+                          auto* model = view->property("model").value<QObject*>();
+                          return model && QMetaObject::invokeMethod(model, method);
+                      }});
+}
+
+void Tour::shot(const QString& name, int settleMs) {
+    steps_.push_back({"picture " + name, [] { return true; }, settleMs,
+                      [this, name] {
+                          const QImage image = window_.grabWindow();
+                          const QString file = QDir(outDir_).filePath(
+                              QString::asprintf("%02d-", ++pictures_) + name + ".png");
+                          if (image.isNull() || !image.save(file))
+                              return false;
+                          std::printf("%s\n", qPrintable(file));
+                          std::fflush(stdout);
+                          return true;
+                      }});
+}
+
+void Tour::poll() {
+    if (current_ >= steps_.size()) {
+        timer_.stop();
+        emit finished(0);
+        return;
+    }
+    Step& step = steps_[current_];
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!settling_) {
+        if (!step.until()) {
+            if (now - stepStarted_ > kStepTimeoutMs)
+                fail("timed out waiting for " + step.what);
+            return;
+        }
+        settling_ = true;
+        stepStarted_ = now;
+    }
+    if (now - stepStarted_ < step.settleMs)
+        return;
+    settling_ = false;
+    if (step.act && !step.act()) {
+        fail("could not act on " + step.what);
+        return;
+    }
+    ++current_;
+    stepStarted_ = now;
+}
+
+void Tour::fail(const QString& why) {
+    timer_.stop();
+    std::fprintf(stderr, "pelorin-wallet: tour: %s\n", qPrintable(why));
+    emit finished(1);
+}
+
+} // namespace plr

@@ -1,0 +1,37 @@
+#include "app/devtools/tour_profile.h"
+
+#include "identity/device_token_manager.h"
+#include "platform/keychain.h"
+#include "platform/profile_db.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace plr {
+
+TourProfile makeTourProfile(const LoadedProfile& user) {
+    TourProfile tour;
+    tour.dir = std::make_unique<QTemporaryDir>();
+    if (!tour.dir->isValid())
+        throw std::runtime_error("cannot make a temp profile for the tour: " +
+                                 tour.dir->errorString().toStdString());
+    tour.loaded.profile.dir = tour.dir->path().toStdString();
+    tour.loaded.config = user.config;
+
+    const std::string userDb = user.profile.dbPath();
+    if (!QFileInfo::exists(QString::fromStdString(userDb)))
+        return tour;
+    ProfileDb from(userDb);
+    ProfileDb to(tour.loaded.profile.dbPath());
+    Keychain source(from);
+    Keychain target(to);
+    using T = DeviceTokenManager;
+    for (const char* key : {T::rpcUserKey, T::rpcPassKey, T::walletNameKey, T::receiveAddrKey,
+                            T::tokenKey, T::deviceIdKey})
+        if (auto value = source.load(T::keychainService, key))
+            target.save(T::keychainService, key, *value);
+    return tour;
+}
+
+} // namespace plr

@@ -1,0 +1,96 @@
+#include "screens/access/lock_model.h"
+
+#include "access/setup_flag.h"
+#include "app/app_services.h"
+#include "access/local_authentication.h"
+#include "access/pin_verifier.h"
+
+#include <QPointer>
+
+namespace plr {
+namespace {
+constexpr auto kUnlockReason = "Unlock PLR Wallet";
+constexpr auto kResetReason = "Verify identity to reset your PLR PIN";
+} // namespace
+
+LockModel::LockModel(QObject* parent)
+    : LockModel(requireAppServices().scheduler, requireAppServices().defaults,
+                requireAppServices().localAuth, parent) {}
+
+LockModel::LockModel(Scheduler& scheduler, DefaultsStore& defaults, LocalAuthentication* localAuth,
+                     QObject* parent)
+    : PinEntryModel(parent), scheduler_(scheduler), defaults_(defaults), localAuth_(localAuth),
+      pins_(defaults), correctPin_(pins_.load()) {}
+
+void LockModel::appear() {
+    if (appeared_)
+        return;
+    appeared_ = true;
+    biometricAuth();
+}
+
+void LockModel::entryFilled() {
+    validate();
+}
+
+void LockModel::validate() {
+    // With no stored PIN nothing matches; only biometrics or a reset lead on.
+    if (pin_verifier::matches(correctPin_, entered().toStdString())) {
+        unlock();
+        return;
+    }
+    setShake(true);
+    if (const QString incorrect = tr("Incorrect PIN"); error_ != incorrect) {
+        error_ = incorrect;
+        emit errorChanged();
+    }
+    scheduler_.postAfter(clearDelay, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->setShake(false);
+        self->clearEntry();
+    });
+}
+
+void LockModel::biometricAuth() {
+    using Policy = LocalAuthentication::Policy;
+    if (!localAuth_ || !localAuth_->canEvaluate(Policy::biometrics))
+        return;
+    localAuth_->evaluate(Policy::biometrics, kUnlockReason,
+                         [self = QPointer(this), &scheduler = scheduler_](bool ok) {
+                             // The reply may come on any thread; `self` is read on the main one.
+                             scheduler.post([self, ok] {
+                                 if (self && ok)
+                                     self->unlock();
+                             });
+                         });
+}
+
+void LockModel::resetWithDeviceAuth() {
+    using Policy = LocalAuthentication::Policy;
+    if (!localAuth_ || !localAuth_->canEvaluate(Policy::deviceOwner)) {
+        reset();
+        return;
+    }
+    localAuth_->evaluate(Policy::deviceOwner, kResetReason,
+                         [self = QPointer(this), &scheduler = scheduler_](bool ok) {
+                             scheduler.post([self, ok] {
+                                 if (self && ok)
+                                     self->reset();
+                             });
+                         });
+}
+
+void LockModel::unlock() {
+    if (unlocked_)
+        return;
+    unlocked_ = true;
+    emit unlockedChanged();
+}
+
+void LockModel::reset() {
+    pins_.remove();
+    SetupFlag(defaults_).clear();
+}
+
+} // namespace plr

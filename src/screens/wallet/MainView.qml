@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pelorin.Ui
+import Pelorin.Ui.Controls
+import Pelorin.Screens.Wallet
+
+// The tab screen. Polls the node while it exists; Scan opens the scanner over Send.
+Rectangle {
+    id: root
+
+    readonly property alias model: mainModel
+
+    objectName: "mainView"
+    color: Theme.background
+
+    MainViewModel {
+        id: mainModel
+    }
+
+    PlaceholderPagesModel {
+        id: pages
+    }
+
+    Component.onCompleted: mainModel.appear()
+    Component.onDestruction: mainModel.disappear()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: mainModel.selectedTab
+
+            HomePlaceholder {
+                model: pages
+            }
+            PlaceholderPage {
+                objectName: "sendPage"
+                title: qsTr("Send")
+                detail: mainModel.scannedAddress
+            }
+            PlaceholderPage {
+                objectName: "receivePage"
+                title: qsTr("Receive")
+                detail: pages.receiveText
+            }
+            PlaceholderPage {
+                objectName: "historyPage"
+                title: qsTr("History")
+                detail: pages.historyText
+            }
+        }
+
+        Rectangle {
+            objectName: "tabBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Theme.tabBarHeight
+            color: Theme.bar
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.bottomMargin: Theme.spaceXS
+                spacing: 0
+
+                Repeater {
+                    model: mainModel.tabs
+
+                    AbstractButton {
+                        id: tabButton
+
+                        required property int tab
+                        required property string title
+                        required property string symbol
+                        required property string itemName
+                        readonly property color tint: mainModel.selectedTab === tab
+                                                      ? Theme.gold : Theme.textMuted
+
+                        objectName: itemName
+                        // Equal shares whatever the titles' widths.
+                        Layout.preferredWidth: 1
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: title
+                        onClicked: mainModel.selectedTab = tab
+
+                        contentItem: Column {
+                            topPadding: Theme.spaceS
+                            spacing: Theme.spaceXXS
+
+                            PLRIcon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                symbol: tabButton.symbol
+                                size: Theme.iconMedium
+                                color: tabButton.tint
+                            }
+                            AppText {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: tabButton.title
+                                color: tabButton.tint
+                                font.pixelSize: Theme.fontCaption
+                                font.weight: Font.Medium
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ScannerPlaceholder {
+        anchors.fill: parent
+        visible: mainModel.showScanner
+        onDismissed: mainModel.dismissScanner()
+    }
+}

@@ -1,9 +1,11 @@
 import QtQuick
 import Pelorin
+import Pelorin.Ui.Controls
 import Pelorin.Screens.Access
 import Pelorin.Screens.Wallet
 
-// First-run flow until setup is complete, then the lock screen, then the main screen.
+// First-run flow until setup is complete, then the lock screen, then the main screen; over all of
+// them, the account password dialog whenever the device owner must prove who they are.
 Item {
     id: root
 
@@ -47,5 +49,16 @@ Item {
         id: mainScreen
 
         MainView {}
+    }
+
+    PasswordDialog {
+        readonly property var prompt: PelorinApp.passwordPrompt
+
+        parent: root
+        visible: prompt.active
+        title: qsTr("Enter the password of %1").arg(prompt.userName)
+        message: prompt.reason
+        onSubmitted: password => prompt.submit(password)
+        onCancelled: prompt.cancel()
     }
 }

@@ -4,6 +4,7 @@
 #include "app/pelorin_app.h"
 #include "app/qml_modules.h"
 #include "app/single_instance.h"
+#include "app/translation.h"
 #include "app/devtools/tour.h"
 #include "app/devtools/tour_profile.h"
 #include "app/qt_scheduler.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("Pelorin Wallet"));
     QGuiApplication::setDesktopFileName(QStringLiteral("me.pelorin.wallet"));
     applyAppStyle();
+    installTranslation(app, QLocale());
 
     QtScheduler scheduler;
     std::unique_ptr<WalletCore> owned;

@@ -5,6 +5,8 @@
 
 #include <QJSEngine>
 
+#include <type_traits>
+
 namespace plr {
 namespace {
 PelorinApp* g_current = nullptr;
@@ -16,8 +18,6 @@ PelorinApp::PelorinApp(std::unique_ptr<WalletCore> core, QObject* parent)
         wallet_ = new WalletModel(core_->walletPtr(), this);
     g_current = this;
 }
-
-PelorinApp::PelorinApp(QObject* parent) : PelorinApp(nullptr, parent) {}
 
 PelorinApp::~PelorinApp() {
     if (g_current == this)
@@ -49,5 +49,7 @@ void PelorinApp::openLink(const QString& link) {
     if (!address.isEmpty())
         setPendingSendAddress(address);
 }
+
+static_assert(!std::is_default_constructible_v<PelorinApp>);
 
 } // namespace plr

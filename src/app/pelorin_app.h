@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account_password_prompt.h"
 #include "app/wallet_model.h"
 
 #include <QObject>
@@ -24,19 +25,22 @@ class PelorinApp : public QObject {
     Q_PROPERTY(QString pendingSendAddress READ pendingSendAddress WRITE setPendingSendAddress NOTIFY
                    pendingSendAddressChanged)
     Q_PROPERTY(plr::WalletModel* wallet READ wallet CONSTANT)
+    Q_PROPERTY(plr::AccountPasswordPrompt* passwordPrompt READ passwordPrompt CONSTANT)
 
 public:
+    // A null core serves where no node is needed (the link rules). Deliberately not default
+    // constructible: QML would build a second, empty instance instead of asking create().
     explicit PelorinApp(std::unique_ptr<WalletCore> core, QObject* parent = nullptr);
-    // Without a core, where no node is needed (the link rules).
-    explicit PelorinApp(QObject* parent = nullptr);
     ~PelorinApp() override;
 
-    // The instance QML reaches as the PelorinApp singleton; the latest one constructed.
+    // The instance QML reaches as the PelorinApp singleton: the one the program made.
     static PelorinApp* current();
     static PelorinApp* create(QQmlEngine*, QJSEngine*);
 
     WalletCore* core() const { return core_.get(); }
     WalletModel* wallet() const { return wallet_; }
+    // Asks for the account password when the device owner must prove who they are.
+    AccountPasswordPrompt* passwordPrompt() { return &passwordPrompt_; }
 
     QString pendingSendAddress() const { return pendingSendAddress_; }
     void setPendingSendAddress(const QString& address);
@@ -50,6 +54,7 @@ signals:
 private:
     std::unique_ptr<WalletCore> core_;
     WalletModel* wallet_ = nullptr;
+    AccountPasswordPrompt passwordPrompt_;
     QString pendingSendAddress_;
 };
 

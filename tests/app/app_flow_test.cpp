@@ -68,6 +68,7 @@ protected:
     }
 
     bool showsText(const QString& text) { return driver_->showsText(text); }
+    QQuickWindow* window() { return window_; }
 
     void tapPin(const std::string& digits) {
         for (char digit : digits)
@@ -194,13 +195,70 @@ TEST_F(AppFlowTest, TheScanTabOpensTheScannerOverSendAndClosingKeepsSend) {
     EXPECT_TRUE(shows("sendPage"));
 }
 
-TEST_F(AppFlowTest, ForgotPinReturnsToTheFirstRunFlow) {
+TEST_F(AppFlowTest, ForgotPinWhereNoOwnerCheckExistsReturnsToTheFirstRunFlow) {
     setUpLockedWallet("112233");
     launch();
     ASSERT_TRUE(click("forgotPinButton"));
     EXPECT_TRUE(shows("introView"));
     EXPECT_FALSE(shows("lockView"));
 }
+
+// Checks the account password it is given by the app's own dialog, as the PAM check does.
+class PasswordCheck final : public LocalAuthentication {
+public:
+    explicit PasswordCheck(PasswordPrompt& prompt) : prompt_(prompt) {}
+    bool canEvaluate(Policy policy) override { return policy == Policy::deviceOwner; }
+    void evaluate(Policy, const std::string& reason, Reply reply) override {
+        reasons.push_back(reason);
+        prompt_.askPassword(reason, [reply](std::optional<std::string> password) {
+            reply(password == "account-password");
+        });
+    }
+    std::vector<std::string> reasons;
+
+private:
+    PasswordPrompt& prompt_;
+};
+
+struct OwnerCase {
+    const char* name;
+    const char* password; // nullptr: the person cancels
+    bool resets;
+};
+
+class ForgotPinTest : public AppFlowTest, public ::testing::WithParamInterface<OwnerCase> {};
+
+// Anyone at the keyboard must not be able to replace the PIN: the account password comes first.
+TEST_P(ForgotPinTest, TheAccountPasswordGuardsTheReset) {
+    PasswordCheck check(*app->passwordPrompt());
+    useLocalAuthentication(check);
+    setUpLockedWallet("112233");
+    launch();
+    ASSERT_TRUE(click("forgotPinButton"));
+    ASSERT_TRUE(shows("passwordDialog"));
+    ASSERT_EQ(check.reasons.size(), 1u);
+    EXPECT_TRUE(showsText(QString::fromStdString(check.reasons[0])));
+    EXPECT_TRUE(shows("lockView")) << "nothing is reset while the dialog asks";
+
+    if (GetParam().password) {
+        ASSERT_TRUE(click("passwordField"));
+        typeText(QString::fromLatin1(GetParam().password));
+        QTest::keyClick(window(), Qt::Key_Return);
+    } else {
+        QTest::keyClick(window(), Qt::Key_Escape);
+    }
+    scheduler.runPending();
+    EXPECT_FALSE(shows("passwordDialog"));
+    EXPECT_EQ(shows("introView"), GetParam().resets);
+    EXPECT_EQ(shows("lockView"), !GetParam().resets);
+    EXPECT_EQ(defaults().boolValue(kSetupKey).value_or(false), !GetParam().resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owner, ForgotPinTest,
+                         ::testing::Values(OwnerCase{"RightPassword", "account-password", true},
+                                           OwnerCase{"WrongPassword", "guess", false},
+                                           OwnerCase{"Cancelled", nullptr, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace plr::testing

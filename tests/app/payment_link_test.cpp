@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"pelorinTAbc", "pelorinTAbc"}, LinkCase{"", ""}));
 
 TEST(PendingAddress, ALinkBecomesThePendingAddressAndAnEmptyOneChangesNothing) {
-    PelorinApp app;
+    PelorinApp app(nullptr);
     QSignalSpy changed(&app, &PelorinApp::pendingSendAddressChanged);
     app.openLink("pelorin:TFirst");
     app.openLink("pelorin:?amount=2");
@@ -53,7 +53,7 @@ TEST(PendingAddress, ALinkBecomesThePendingAddressAndAnEmptyOneChangesNothing) {
 }
 
 TEST(PendingAddress, TheLaterOfTwoLinksWins) {
-    PelorinApp app;
+    PelorinApp app(nullptr);
     app.openLink("pelorin:TFirst");
     app.openLink("pelorin://TSecond?amount=1");
     EXPECT_EQ(app.pendingSendAddress(), "TSecond");

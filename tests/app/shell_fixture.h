@@ -37,6 +37,8 @@ protected:
     }
 
     DefaultsStore& defaults() { return core->defaults(); }
+    // Screens created after this use `auth` for device-owner and biometric checks.
+    void useLocalAuthentication(LocalAuthentication& auth) { services_->localAuth = &auth; }
     bool refreshing() const {
         const auto& timer = core->wallet().refreshTimer();
         return timer && timer->isValid();

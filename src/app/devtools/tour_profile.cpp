@@ -1,6 +1,7 @@
 #include "app/devtools/tour_profile.h"
 
 #include "identity/device_token_manager.h"
+#include "net/server_key_pins.h"
 #include "platform/keychain.h"
 #include "platform/profile_db.h"
 
@@ -31,6 +32,11 @@ TourProfile makeTourProfile(const LoadedProfile& user) {
                             T::tokenKey, T::deviceIdKey})
         if (auto value = source.load(T::keychainService, key))
             target.save(T::keychainService, key, *value);
+    // The tour must trust only the key the user's profile already trusts, never whatever key
+    // answers first.
+    const Config& config = tour.loaded.config;
+    if (auto pin = ServerKeyPins(source, "").expectedPin(config.proxyHost, config.proxyPort))
+        ServerKeyPins(target, "").recordFirstSeen(config.proxyHost, config.proxyPort, *pin);
     return tour;
 }
 

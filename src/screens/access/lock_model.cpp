@@ -1,17 +1,13 @@
 #include "screens/access/lock_model.h"
 
-#include "access/setup_flag.h"
-#include "app/app_services.h"
 #include "access/local_authentication.h"
 #include "access/pin_verifier.h"
+#include "access/setup_flag.h"
+#include "app/app_services.h"
 
 #include <QPointer>
 
 namespace plr {
-namespace {
-constexpr auto kUnlockReason = "Unlock PLR Wallet";
-constexpr auto kResetReason = "Verify identity to reset your PLR PIN";
-} // namespace
 
 LockModel::LockModel(QObject* parent)
     : LockModel(requireAppServices().scheduler, requireAppServices().defaults,
@@ -56,7 +52,7 @@ void LockModel::biometricAuth() {
     using Policy = LocalAuthentication::Policy;
     if (!localAuth_ || !localAuth_->canEvaluate(Policy::biometrics))
         return;
-    localAuth_->evaluate(Policy::biometrics, kUnlockReason,
+    localAuth_->evaluate(Policy::biometrics, tr("Unlock PLR Wallet").toStdString(),
                          [self = QPointer(this), &scheduler = scheduler_](bool ok) {
                              // The reply may come on any thread; `self` is read on the main one.
                              scheduler.post([self, ok] {
@@ -72,7 +68,8 @@ void LockModel::resetWithDeviceAuth() {
         reset();
         return;
     }
-    localAuth_->evaluate(Policy::deviceOwner, kResetReason,
+    localAuth_->evaluate(Policy::deviceOwner,
+                         tr("Verify identity to reset your PLR PIN").toStdString(),
                          [self = QPointer(this), &scheduler = scheduler_](bool ok) {
                              scheduler.post([self, ok] {
                                  if (self && ok)

@@ -1,5 +1,6 @@
 #include "app/payment_link.h"
 #include "app/pelorin_app.h"
+#include "state/wallet_core.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

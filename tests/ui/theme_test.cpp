@@ -37,8 +37,8 @@ double contrast(const QColor& a, const QColor& b) {
 
 struct ContrastCase {
     const char* name;
-    QColor Theme::*ink;
-    QColor Theme::*ground;
+    const QColor Theme::*ink;
+    const QColor Theme::*ground;
 };
 
 class ThemeContrastTest : public ::testing::TestWithParam<ContrastCase> {};

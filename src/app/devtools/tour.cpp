@@ -1,5 +1,7 @@
 #include "app/devtools/tour.h"
 
+#include "access/local_authentication.h"
+#include "app/app_services.h"
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 
@@ -78,6 +80,15 @@ void Tour::buildScript() {
     typeDigits(kOtherPin);
     waitFor("\"Incorrect PIN\"", [this] { return driver_.showsText("Incorrect PIN"); });
     shot("lock-incorrect");
+    // Where the device owner can prove who they are, "Forgot PIN?" asks for the account
+    // password; elsewhere it would reset at once and end the tour, so it is left alone.
+    if (ownerCheckAvailable()) {
+        click("forgotPinButton");
+        waitFor("the account password dialog", [this] { return driver_.ready("passwordDialog"); });
+        shot("forgot-pin");
+        click("passwordCancelButton");
+        waitFor("the lock screen again", [this] { return !driver_.ready("passwordDialog"); });
+    }
     typeDigits(kPin);
 
     waitFor("the main screen", [this] { return driver_.ready("mainView"); });
@@ -100,6 +111,12 @@ void Tour::buildScript() {
     shot("scan");
     click("scannerCloseButton");
     waitFor("the send tab after the scanner", [this] { return !driver_.ready("scannerSheet"); });
+}
+
+bool Tour::ownerCheckAvailable() {
+    AppServices* services = AppServices::current();
+    return services && services->localAuth &&
+           services->localAuth->canEvaluate(LocalAuthentication::Policy::deviceOwner);
 }
 
 void Tour::waitFor(QString what, std::function<bool()> until) {

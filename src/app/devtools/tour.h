@@ -16,7 +16,8 @@ namespace plr {
 class PelorinApp;
 
 // Walks every screen of a fresh profile as a person would (first run, recovery with its error,
-// PIN setup with a mismatch, the lock screen with a wrong PIN, each main tab) and saves
+// PIN setup with a mismatch, the lock screen with a wrong PIN and the account password dialog,
+// each main tab) and saves
 // DIR/NN-name.png of each. Emits finished(0) when all pictures are saved, else finished(1) after
 // naming the step that failed on stderr.
 class Tour : public QObject {
@@ -39,6 +40,7 @@ private:
     };
 
     void buildScript();
+    static bool ownerCheckAvailable();
     void waitFor(QString what, std::function<bool()> until);
     void click(const QString& objectName);
     void typeDigits(const QString& digits);

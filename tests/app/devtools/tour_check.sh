@@ -17,10 +17,12 @@ if [ -s "$profile/err" ]; then
     cat "$profile/err" >&2
     exit 1
 fi
-expected="01-intro 02-recover 03-recover-error 04-set-pin 05-set-pin-confirm 06-set-pin-mismatch
-07-lock 08-lock-incorrect 09-home 10-send 11-receive 12-history 13-scan"
+expected="intro recover recover-error set-pin set-pin-confirm set-pin-mismatch lock lock-incorrect
+home send receive history scan"
+# Where the account password can be checked, the lock screen's dialog is pictured too.
+[ "${PLR_TOUR_EXPECT_OWNER_CHECK:-}" = 1 ] && expected="$expected forgot-pin"
 for name in $expected; do
-    [ -s "$OUT/$name.png" ] || { echo "missing $OUT/$name.png" >&2; exit 1; }
+    ls "$OUT"/[0-9][0-9]-"$name".png >/dev/null 2>&1 || { echo "missing $OUT/NN-$name.png" >&2; exit 1; }
 done
 # The user's real profile was never used: the throwaway one holds no PIN either.
 [ ! -e "$profile/wallet.db" ] || { echo "the tour wrote into --profile" >&2; exit 1; }

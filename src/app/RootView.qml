@@ -56,7 +56,7 @@ Item {
 
         parent: root
         visible: prompt.active
-        title: qsTr("Enter the password of %1").arg(prompt.userName)
+        title: qsTr("Enter the password for %1").arg(prompt.userName)
         message: prompt.reason
         onSubmitted: password => prompt.submit(password)
         onCancelled: prompt.cancel()

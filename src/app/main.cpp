@@ -1,15 +1,16 @@
+#include "access/pam_authentication.h"
 #include "app/app_options.h"
 #include "app/app_services.h"
-#include "access/local_authentication.h"
-#include "app/pelorin_app.h"
-#include "app/qml_modules.h"
-#include "app/single_instance.h"
-#include "app/translation.h"
+#include "app/desktop/fprintd_reader.h"
 #include "app/devtools/tour.h"
 #include "app/devtools/tour_profile.h"
+#include "app/pelorin_app.h"
+#include "app/qml_modules.h"
 #include "app/qt_scheduler.h"
-#include "ui/app_style.h"
+#include "app/single_instance.h"
+#include "app/translation.h"
 #include "state/wallet_core.h"
+#include "ui/app_style.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -86,7 +87,10 @@ int main(int argc, char** argv) {
     }
     WalletCore& core = *owned;
     PelorinApp pelorin(std::move(owned));
-    NoLocalAuthentication localAuth;
+    // The account password (PAM) proves the device owner; a fingerprint reader, where one has
+    // an enrolled finger, offers biometric unlock.
+    FprintdReader fingerprints;
+    LinuxLocalAuthentication localAuth(*pelorin.passwordPrompt(), &fingerprints);
     AppServices services{scheduler,      core.defaults(), core.keychain(),
                          &core.tokens(), &core,           &localAuth};
     AppServices::install(&services);

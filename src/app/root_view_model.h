@@ -7,7 +7,8 @@ namespace plr {
 
 class DefaultsStore;
 
-// Which of the three top-level screens shows: the first-run flow until setup is complete, then the lock screen, then the main screen once unlocked. Follows the stored key live.
+// Which of the three top-level screens shows: the first-run flow until setup is complete, then the
+// lock screen, then the main screen once unlocked. Follows the stored key live.
 class RootViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -1,9 +1,9 @@
-#include "screens/wallet/main_view_model.h"
 #include "access/pin_store.h"
 #include "access/pin_verifier.h"
 #include "app/devtools/ui_driver.h"
-#include "identity/device_token_manager.h"
 #include "app/shell_fixture.h"
+#include "identity/device_token_manager.h"
+#include "screens/wallet/main_view_model.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

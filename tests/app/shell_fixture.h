@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_services.h"
 #include "access/local_authentication.h"
+#include "app/app_services.h"
 #include "app/pelorin_app.h"
 #include "platform/virtual_scheduler.h"
 #include "state/wallet_core.h"

@@ -39,7 +39,8 @@ TEST(PLRIconsTest, EachSymbolDrawsTheGlyphItsMaterialNameNames) {
         ASSERT_EQ(runs.size(), 1) << entry.material;
         const auto shaped = runs.first().glyphIndexes();
         ASSERT_EQ(shaped.size(), 1) << entry.material << " is not one ligature";
-        const auto drawn = raw.glyphIndexesForString(PLRIcons::glyph(QString::fromLatin1(entry.symbol)));
+        const auto drawn =
+            raw.glyphIndexesForString(PLRIcons::glyph(QString::fromLatin1(entry.symbol)));
         ASSERT_EQ(drawn.size(), 1) << entry.symbol;
         EXPECT_EQ(shaped.first(), drawn.first()) << entry.symbol << " -> " << entry.material;
     }

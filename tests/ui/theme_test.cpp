@@ -126,10 +126,11 @@ TEST_F(ControlsTest, PrimaryButtonDrawsOnAccentInkOnAGoldFill) {
 }
 
 TEST_F(ControlsTest, CoinShowsTheArtworkOrTheStruckFaceWhenItIsMissing) {
-    auto root = load("Item {\n"
-                     "  PLRCoinImage { objectName: \"present\" }\n"
-                     "  PLRCoinImage { objectName: \"missing\"; source: \"qrc:/no/CoinImage.svg\" }\n"
-                     "}\n");
+    auto root =
+        load("Item {\n"
+             "  PLRCoinImage { objectName: \"present\" }\n"
+             "  PLRCoinImage { objectName: \"missing\"; source: \"qrc:/no/CoinImage.svg\" }\n"
+             "}\n");
     ASSERT_TRUE(root);
     auto* present = root->findChild<QQuickItem*>(QStringLiteral("present"));
     auto* missing = root->findChild<QQuickItem*>(QStringLiteral("missing"));

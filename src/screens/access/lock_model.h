@@ -1,9 +1,9 @@
 #pragma once
 
-#include "screens/access/pin_entry_model.h"
 #include "access/pin_store.h"
 #include "platform/defaults_store.h"
 #include "platform/scheduler.h"
+#include "screens/access/pin_entry_model.h"
 
 #include <QString>
 

@@ -18,12 +18,13 @@ QVariantList PinEntryModel::keys() {
                                 {"label", label}});
     };
     for (const char digit : {'1', '2', '3', '4', '5', '6', '7', '8', '9'})
-        cell(QString(QChar(digit)), {}, QStringLiteral("pinKey") + QChar(digit), QString(QChar(digit)));
+        cell(QString(QChar(digit)), {}, QStringLiteral("pinKey") + QChar(digit),
+             QString(QChar(digit)));
     cell({}, {}, QStringLiteral("pinKeyBlank"), {});
     cell(QStringLiteral("0"), {}, QStringLiteral("pinKey0"), QStringLiteral("0"));
     // The glyph font may lack U+232B, so the key draws the matching icon.
-    cell(QString::fromUtf16(deleteKey), QStringLiteral("delete.left"), QStringLiteral("pinKeyDelete"),
-         tr("Delete"));
+    cell(QString::fromUtf16(deleteKey), QStringLiteral("delete.left"),
+         QStringLiteral("pinKeyDelete"), tr("Delete"));
     return list;
 }
 

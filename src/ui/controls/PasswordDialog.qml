@@ -72,6 +72,8 @@ Popup {
             id: field
 
             objectName: "passwordField"
+            // The sheet is as dark as the raised surface: the field sinks instead.
+            fill: Theme.background
             Layout.fillWidth: true
             echoMode: TextInput.Password
             placeholderText: qsTr("Password")

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "screens/access/pin_entry_model.h"
 #include "identity/device_token_manager.h"
 #include "net/server_key_pins.h"
 #include "platform/config.h"
 #include "platform/virtual_scheduler.h"
+#include "screens/access/pin_entry_model.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>

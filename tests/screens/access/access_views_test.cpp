@@ -1,10 +1,10 @@
 #include "screens/access/access_fixture.h"
 
-#include "app/app_services.h"
-#include "ui/app_style.h"
 #include "access/local_authentication.h"
 #include "access/pin_store.h"
 #include "access/pin_verifier.h"
+#include "app/app_services.h"
+#include "ui/app_style.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

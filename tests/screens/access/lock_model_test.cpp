@@ -1,8 +1,8 @@
 #include "screens/access/access_fixture.h"
 #include "screens/access/fake_local_authentication.h"
 
-#include "screens/access/lock_model.h"
 #include "access/pin_store.h"
+#include "screens/access/lock_model.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,5 @@
-#include "screens/wallet/main_view_model.h"
 #include "app/shell_fixture.h"
+#include "screens/wallet/main_view_model.h"
 #include "ui/plr_icons.h"
 
 #include <QSignalSpy>
@@ -146,7 +146,8 @@ TEST_F(MainViewTest, EachListedTabLeadsToItsPage) {
         EXPECT_EQ(model.selectedTab(), scan ? MainViewModel::Send : tab) << row;
         EXPECT_EQ(model.showScanner(), scan) << row;
         EXPECT_FALSE(tabs->data(index, MainTabsModel::TitleRole).toString().isEmpty()) << row;
-        EXPECT_FALSE(PLRIcons::glyph(tabs->data(index, MainTabsModel::IconRole).toString()).isEmpty())
+        EXPECT_FALSE(
+            PLRIcons::glyph(tabs->data(index, MainTabsModel::IconRole).toString()).isEmpty())
             << row;
     }
 }

@@ -7,6 +7,7 @@
 #include "app/pelorin_app.h"
 #include "app/qml_modules.h"
 #include "app/qt_scheduler.h"
+#include "app/render_backend.h"
 #include "app/single_instance.h"
 #include "app/translation.h"
 #include "state/wallet_core.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("Pelorin Wallet"));
     QGuiApplication::setDesktopFileName(QStringLiteral("me.pelorin.wallet"));
     applyAppStyle();
+    chooseRenderBackend();
     installTranslation(app, QLocale());
 
     QtScheduler scheduler;

@@ -120,10 +120,9 @@ TEST(DevnodePorts, AStartWhosePortIsTakenFailsNamingItAndLeavesNothingRunning) {
         const TakenPort taken(c.offset);
         ASSERT_GE(taken.sock, 0) << c.name << ": found no free block of ports";
         const plr::testing::TempDir dir("plr-devnode-ports");
-        const Outcome outcome = run("timeout 90 " + std::string(PLR_DEVNODE_SCRIPT) +
-                                    " start --dir " + dir.path() + " --port-base " +
-                                    std::to_string(taken.base) + " --proxy-bin " +
-                                    PELORIN_PROXY_BIN);
+        const Outcome outcome =
+            run("timeout 90 " + std::string(PLR_DEVNODE_SCRIPT) + " start --dir " + dir.path() +
+                " --port-base " + std::to_string(taken.base) + " --proxy-bin " + PELORIN_PROXY_BIN);
         EXPECT_EQ(outcome.status, 1) << c.name << ": " << outcome.output;
         EXPECT_NE(outcome.output.find(c.says + std::to_string(taken.port)), std::string::npos)
             << c.name << ": " << outcome.output;

@@ -23,7 +23,9 @@ test: build
 bench: build
 	@bash scripts/bench $(BUILD)
 
-run: build
+# Only what it runs; the tests and benchmarks are left for `make test` and `make bench`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target pelorin-wallet pelorin-cli pelorin-proxy
 	@bash scripts/run $(BUILD)
 
 format:

@@ -35,8 +35,8 @@ public:
     void updateVerifier(const std::string& deviceKey, const std::string& verifier);
 
 private:
-    void exec(const char* sql);
-    [[noreturn]] void fail(const std::string& what);
+    // Runs `work` under the lock; SQLite's errors leave as DeviceStoreError naming `what`.
+    template <class Work> auto guarded(const char* what, Work work);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

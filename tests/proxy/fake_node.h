@@ -74,6 +74,11 @@ public:
         std::lock_guard lock(mutex_);
         authorization_ = std::move(value);
     }
+    // Keeps connections that later open idle for `seconds`, for tests that count connections
+    // over longer than the usual second of idling.
+    void keepIdleConnections(std::chrono::seconds seconds) {
+        server_.set_keep_alive_timeout(static_cast<time_t>(seconds.count()));
+    }
     // Answers every call with its own id, so that crossed answers show.
     void echoIds() {
         std::lock_guard lock(mutex_);

@@ -175,6 +175,9 @@ TEST(ForwardingNodeDown, AnUnreachableNodeIsABadGateway) {
 
 TEST_F(Forwarding, ConcurrentCallsEachGetTheirOwnAnswer) {
     node.echoIds();
+    // A loaded machine stretches the calls past the node's idle close, which would count as
+    // connections the pool did not keep.
+    node.keepIdleConnections(std::chrono::seconds(30));
     std::vector<std::thread> clients;
     std::atomic<int> crossed{0}, failed{0};
     for (int c = 0; c < 6; ++c)

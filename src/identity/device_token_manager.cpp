@@ -50,13 +50,18 @@ void DeviceTokenManager::seedBuiltInValues() {
         {rpcUserKey, &config_.rpcUser},
         {rpcPassKey, &config_.rpcPassword},
         {walletNameKey, &config_.walletName},
-        {receiveAddrKey, &config_.receiveAddress},
     };
     // A registered device keeps its wallet and a fetched address survives a restart; a build
     // without a shared wallet leaves the items absent so that the device registers.
     for (const auto& [key, value] : builtIns)
         if (!value->empty() && !keychainLoad(key))
             keychainSave(key, *value);
+    // Shown to payers, so never next to another wallet than the one it belongs to.
+    if (config_.receiveAddress.empty() || config_.walletName.empty() ||
+        keychainLoad(receiveAddrKey))
+        return;
+    if (keychainLoad(walletNameKey) == config_.walletName)
+        keychainSave(receiveAddrKey, config_.receiveAddress);
 }
 
 bool DeviceTokenManager::isRegistered() const {
@@ -173,6 +178,8 @@ bool DeviceTokenManager::acceptAnswer(const Result<HttpResponse>& answer) {
     keychainSave(rpcUserKey, credentials->rpcUser);
     keychainSave(rpcPassKey, credentials->rpcPassword);
     keychainSave(walletNameKey, credentials->walletName);
+    // The stored address belongs to the wallet used so far; the next fetch asks the new one.
+    keychain_.remove(keychainService, receiveAddrKey);
     logLine(log_, "[PLR] registered ok wallet=" + credentials->walletName);
     return true;
 }

@@ -11,7 +11,8 @@ namespace plr {
 using nlohmann::json;
 
 WalletState::WalletState(Dependencies deps)
-    : deps_(deps), receiveAddress_(deps.config.receiveAddress),
+    : deps_(deps),
+      receiveAddress_(deps.tokens.keychainLoad(DeviceTokenManager::receiveAddrKey).value_or("")),
       plrPriceUSD_(deps.defaults.doubleOr(kPriceKey, 0)), fiatRates_(defaultFiatRates()) {}
 
 WalletState::~WalletState() {
@@ -115,6 +116,7 @@ void WalletState::startRefreshing() {
             if (ok) {
                 scheduler.post([weak] {
                     if (auto self = weak.lock()) {
+                        self->showStoredAddress();
                         self->addSeedPeers();
                         self->refresh();
                     }
@@ -134,6 +136,11 @@ void WalletState::startRefreshing() {
         if (auto self = weak.lock())
             self->refresh();
     });
+}
+
+void WalletState::showStoredAddress() {
+    const auto stored = deps_.tokens.keychainLoad(DeviceTokenManager::receiveAddrKey);
+    assign(Field::receiveAddress, receiveAddress_, stored.value_or(""));
 }
 
 void WalletState::refresh() {
@@ -215,13 +222,19 @@ void WalletState::fetchReceiveAddress() {
     if (!deps_.tokens.isRegistered() || isRequestingAddress_)
         return;
     isRequestingAddress_ = true;
+    const auto wallet = deps_.tokens.storedWalletName();
     deps_.rpc.call<std::string>(
         "getnewaddress", json::array(), true,
-        onMain<std::string>([](WalletState& self, Result<std::string> result) {
+        onMain<std::string>([wallet](WalletState& self, Result<std::string> result) {
             self.isRequestingAddress_ = false;
+            auto& tokens = self.deps_.tokens;
+            // The wallet changed while the address was on its way: that address is not ours.
+            if (tokens.storedWalletName() != wallet) {
+                self.fetchReceiveAddress();
+                return;
+            }
             if (!result || result.value().empty())
                 return;
-            auto& tokens = self.deps_.tokens;
             const auto key = DeviceTokenManager::receiveAddrKey;
             const auto before = tokens.keychainLoad(key);
             if (!before || before->empty())

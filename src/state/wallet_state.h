@@ -115,6 +115,8 @@ private:
     template <class T> void assign(Field field, T& member, T value);
     void notify(const std::map<int, Observer>& observers, Field field);
     void addSeedPeers();
+    // A registration replaces the wallet, and with it the address payers may be shown.
+    void showStoredAddress();
     // Runs `apply` on the main queue after the current work, counted as in flight until then.
     void postToMain(std::function<void(WalletState&)> apply);
     // Runs `apply` on the main queue if the store still exists, and counts it as in flight.

@@ -102,7 +102,11 @@ TEST_P(RegistrationAnswers, LogStoreAndReport) {
     EXPECT_EQ(item(DeviceTokenManager::rpcPassKey), want.password);
     EXPECT_EQ(item(DeviceTokenManager::walletNameKey), want.wallet);
     EXPECT_EQ(manager->isRegistered(), !want.user.empty());
-    EXPECT_EQ(item(DeviceTokenManager::receiveAddrKey), config.receiveAddress);
+    // The built-in address belongs to the built-in wallet, never to a registered one.
+    if (c.stored)
+        EXPECT_FALSE(item(DeviceTokenManager::receiveAddrKey));
+    else
+        EXPECT_EQ(item(DeviceTokenManager::receiveAddrKey), config.receiveAddress);
     EXPECT_FALSE(item(DeviceTokenManager::tokenKey));
 }
 

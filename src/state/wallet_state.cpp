@@ -16,8 +16,7 @@ WalletState::WalletState(Dependencies deps)
       plrPriceUSD_(deps.defaults.doubleOr(kPriceKey, 0)), fiatRates_(defaultFiatRates()) {}
 
 WalletState::~WalletState() {
-    if (refreshTimer_)
-        refreshTimer_->invalidate();
+    stopRefreshing();
 }
 
 template <class T> void WalletState::assign(Field field, T& member, T value) {
@@ -59,6 +58,8 @@ void WalletState::setReceiveAddress(std::string text) {
 }
 
 void WalletState::stopRefreshing() {
+    refreshing_ = false;
+    cancelRegistrationRetry();
     if (refreshTimer_)
         refreshTimer_->invalidate();
     refreshTimer_.reset();
@@ -99,10 +100,11 @@ void WalletState::addSeedPeers() {
 }
 
 void WalletState::startRefreshing() {
+    refreshing_ = true;
+    cancelRegistrationRetry();
     // Only fills in what is missing: a registered device keeps its wallet and address.
     deps_.tokens.seedBuiltInValues();
     std::weak_ptr<WalletState> weak = weak_from_this();
-    Scheduler& scheduler = deps_.scheduler;
 
     if (deps_.tokens.isRegistered()) {
         if (auto stored = deps_.tokens.keychainLoad(DeviceTokenManager::receiveAddrKey))
@@ -112,30 +114,54 @@ void WalletState::startRefreshing() {
         addSeedPeers();
         refresh();
     } else {
-        deps_.tokens.registerDevice([weak, &scheduler](bool ok) {
-            if (ok) {
-                scheduler.post([weak] {
-                    if (auto self = weak.lock()) {
-                        self->showStoredAddress();
-                        self->addSeedPeers();
-                        self->refresh();
-                    }
-                });
-            } else {
-                scheduler.postAfter(kRegistrationRetry, [weak] {
-                    if (auto self = weak.lock())
-                        self->startRefreshing();
-                });
-            }
-        });
+        registerThenRefresh();
     }
 
     if (refreshTimer_)
         refreshTimer_->invalidate();
-    refreshTimer_ = scheduler.scheduleRepeating(kRefreshInterval, [weak] {
+    refreshTimer_ = deps_.scheduler.scheduleRepeating(kRefreshInterval, [weak] {
         if (auto self = weak.lock())
             self->refresh();
     });
+}
+
+void WalletState::registerThenRefresh() {
+    // The registration in flight decides what follows; a second one would start a second loop.
+    if (registering_)
+        return;
+    registering_ = true;
+    std::weak_ptr<WalletState> weak = weak_from_this();
+    Scheduler& scheduler = deps_.scheduler;
+    deps_.tokens.registerDevice([weak, &scheduler](bool ok) {
+        scheduler.post([weak, ok] {
+            if (auto self = weak.lock())
+                self->registrationEnded(ok);
+        });
+    });
+}
+
+void WalletState::registrationEnded(bool ok) {
+    registering_ = false;
+    if (!refreshing_)
+        return;
+    if (ok) {
+        showStoredAddress();
+        addSeedPeers();
+        refresh();
+        return;
+    }
+    std::weak_ptr<WalletState> weak = weak_from_this();
+    // A timer, not a delayed post, so that stopping the cycle cancels it.
+    registrationRetry_ = deps_.scheduler.scheduleRepeating(kRegistrationRetry, [weak] {
+        if (auto self = weak.lock())
+            self->startRefreshing();
+    });
+}
+
+void WalletState::cancelRegistrationRetry() {
+    if (registrationRetry_)
+        registrationRetry_->invalidate();
+    registrationRetry_.reset();
 }
 
 void WalletState::showStoredAddress() {

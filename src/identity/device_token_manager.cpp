@@ -35,7 +35,20 @@ DeviceTokenManager::DeviceTokenManager(Keychain& keychain, const Config& config,
     deviceId();
 }
 
-DeviceTokenManager::~DeviceTokenManager() = default;
+DeviceTokenManager::~DeviceTokenManager() {
+    shutdown();
+}
+
+void DeviceTokenManager::shutdown() {
+    std::unique_ptr<HttpSession> session;
+    {
+        std::lock_guard lock(regMutex_);
+        stopped_ = true;
+        session = std::move(regSession_);
+    }
+    // Outside the lock: a completion that is running may need it before the worker ends.
+    session.reset();
+}
 
 std::optional<std::string> DeviceTokenManager::keychainLoad(const std::string& key) const {
     return keychain_.load(keychainService, key);
@@ -130,33 +143,25 @@ void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
     request.headers = {{"Content-Type", "application/json"}, {"User-Agent", kUserAgent}};
     request.timeoutSeconds = 60;
 
-    auto session = std::make_shared<HttpSession>(pins_);
-    std::vector<std::shared_ptr<HttpSession>> finished;
+    // The session lives until shutdown(), which joins its worker: the completion runs while the
+    // manager is whole or not at all.
+    std::weak_ptr<DeviceTokenManager> weak = weak_from_this();
+    auto deliver = [weak, completion](Result<HttpResponse> answer) {
+        auto self = weak.lock();
+        if (!self)
+            return; // the manager is being destroyed on another thread, which joins this one
+        completion(self->acceptAnswer(answer));
+    };
     {
         std::lock_guard lock(regMutex_);
-        regSession_ = session;
-        finished.swap(finishedSessions_);
-    }
-    finished.clear();
-    // The completion keeps its own session alive until it has run, even when a later
-    // registration replaces regSession_; it holds the manager only weakly.
-    std::weak_ptr<DeviceTokenManager> weak = weak_from_this();
-    std::ostream* log = &log_;
-    session->send(std::move(request), [weak, log, session, completion = std::move(completion)](
-                                          Result<HttpResponse> answer) {
-        auto self = weak.lock();
-        const bool ok = self ? self->acceptAnswer(answer) : false;
-        if (!self)
-            logLine(*log, answer.ok()
-                              ? "[PLR] register: no data"
-                              : "[PLR] register error: " + answer.error().errorDescription());
-        completion(ok);
-        if (self) {
-            std::lock_guard lock(self->regMutex_);
-            self->regSession_.reset();
-            self->finishedSessions_.push_back(session);
+        if (!stopped_) {
+            if (!regSession_)
+                regSession_ = std::make_unique<HttpSession>(pins_);
+            regSession_->send(std::move(request), std::move(deliver));
+            return;
         }
-    });
+    }
+    completion(false);
 }
 
 bool DeviceTokenManager::acceptAnswer(const Result<HttpResponse>& answer) {

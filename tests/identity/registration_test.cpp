@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <sstream>
 #include <thread>
 
@@ -213,18 +214,32 @@ TEST_F(RegistrationTest, RegistrationSessionIsPinnedToo) {
         << logged[1];
 }
 
-TEST_F(RegistrationTest, ManagerGoneBeforeTheAnswerStoresNothing) {
-    server.handle("/api/register", [](const RecordedRequest&) {
+TEST_F(RegistrationTest, ManagerGoneBeforeTheAnswerRunsAndStoresNothing) {
+    std::atomic<bool> answered{false};
+    server.handle("/api/register", [&](const RecordedRequest&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        answered = true;
         return TestResponse{200, kValid};
     });
     Capture<bool> done;
     manager->registerDevice(done.callback());
+    ASSERT_TRUE(eventually([&] { return server.requestCount() == 1; }));
     manager.reset();
-    ASSERT_TRUE(done.wait());
-    EXPECT_FALSE(done.value());
-    EXPECT_EQ(lines(log.str()), (std::vector<std::string>{kCalledLine, "[PLR] register: no data"}));
+    ASSERT_TRUE(eventually([&] { return answered.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past the answer's delivery
+    EXPECT_EQ(done.calls(), 0);
+    EXPECT_EQ(lines(log.str()), std::vector<std::string>{kCalledLine});
     EXPECT_EQ(item(DeviceTokenManager::walletNameKey), "plr_7f3e91b04d5c2a68");
+}
+
+TEST_F(RegistrationTest, AfterShutdownARegistrationFailsAtOnce) {
+    server.respond("/api/register", 200, kValid);
+    manager->shutdown();
+    Capture<bool> done;
+    manager->registerDevice(done.callback());
+    ASSERT_EQ(done.calls(), 1);
+    EXPECT_FALSE(done.value());
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(RegistrationTest, OverlappingRegistrationsEachCompleteOnce) {

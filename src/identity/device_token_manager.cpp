@@ -41,13 +41,16 @@ DeviceTokenManager::~DeviceTokenManager() {
 
 void DeviceTokenManager::shutdown() {
     std::unique_ptr<HttpSession> session;
+    std::vector<std::function<void(bool)>> waiting;
     {
         std::lock_guard lock(regMutex_);
         stopped_ = true;
         session = std::move(regSession_);
+        waiting.swap(waiting_);
     }
     // Outside the lock: a completion that is running may need it before the worker ends.
     session.reset();
+    waiting.clear();
 }
 
 std::optional<std::string> DeviceTokenManager::keychainLoad(const std::string& key) const {
@@ -121,7 +124,21 @@ std::optional<std::string> DeviceTokenManager::storedRpcPassword() const {
     return keychainLoad(rpcPassKey);
 }
 
+void DeviceTokenManager::renewCredentials(std::function<void(bool)> done) const {
+    // Every manager is made non-const (std::make_shared); the client only reads it through a
+    // const view.
+    const_cast<DeviceTokenManager*>(this)->registerDevice(std::move(done));
+}
+
 void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
+    {
+        // One exchange at a time: a burst of refused calls registers once.
+        std::lock_guard lock(regMutex_);
+        if (!waiting_.empty() && !stopped_) {
+            waiting_.push_back(std::move(completion));
+            return;
+        }
+    }
     const std::string id = deviceId();
     logLine(log_, "[PLR] register() called, deviceId=" + id.substr(0, 8));
 
@@ -143,18 +160,30 @@ void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
     request.headers = {{"Content-Type", "application/json"}, {"User-Agent", kUserAgent}};
     request.timeoutSeconds = 60;
 
-    // The session lives until shutdown(), which joins its worker: the completion runs while the
+    // The session lives until shutdown(), which joins its worker: the completions run while the
     // manager is whole or not at all.
     std::weak_ptr<DeviceTokenManager> weak = weak_from_this();
-    auto deliver = [weak, completion](Result<HttpResponse> answer) {
+    auto deliver = [weak](Result<HttpResponse> answer) {
         auto self = weak.lock();
         if (!self)
             return; // the manager is being destroyed on another thread, which joins this one
-        completion(self->acceptAnswer(answer));
+        const bool ok = self->acceptAnswer(answer);
+        std::vector<std::function<void(bool)>> waiting;
+        {
+            std::lock_guard lock(self->regMutex_);
+            waiting.swap(self->waiting_);
+        }
+        for (auto& done : waiting)
+            done(ok);
     };
     {
         std::lock_guard lock(regMutex_);
         if (!stopped_) {
+            // Checked again: another exchange may have started since the first look.
+            const bool inFlight = !waiting_.empty();
+            waiting_.push_back(std::move(completion));
+            if (inFlight)
+                return;
             if (!regSession_)
                 regSession_ = std::make_unique<HttpSession>(pins_);
             regSession_->send(std::move(request), std::move(deliver));

@@ -51,7 +51,8 @@ public:
     // The registration exchange with "/api/register". `completion(ok)` runs once, on the
     // registration session's worker thread (or synchronously for a bad URL or after shutdown),
     // true only when new credentials were received and stored; storing them removes the stored
-    // receive address, which belonged to the wallet before. A completion that has not started
+    // receive address, which belonged to the wallet before. A call while an exchange is in
+    // flight shares its outcome rather than sending another. A completion that has not started
     // when the manager shuts down never runs.
     void registerDevice(std::function<void(bool)> completion);
     std::string registerURL() const;
@@ -64,6 +65,8 @@ public:
     std::optional<std::string> storedWalletName() const override;
     std::optional<std::string> storedRpcUser() const override;
     std::optional<std::string> storedRpcPassword() const override;
+    // Registers again under the same device identifier.
+    void renewCredentials(std::function<void(bool)> done) const override;
 
 private:
     // Logs the answer and stores the credentials it carries. True when they were stored.
@@ -79,6 +82,8 @@ private:
     // Made on first use and kept: its worker is joined by shutdown(), so no completion outlives
     // the manager.
     std::unique_ptr<HttpSession> regSession_;
+    // Completions of the exchange in flight; empty when none is.
+    std::vector<std::function<void(bool)>> waiting_;
 };
 
 } // namespace plr

@@ -242,7 +242,7 @@ TEST_F(RegistrationTest, AfterShutdownARegistrationFailsAtOnce) {
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(RegistrationTest, OverlappingRegistrationsEachCompleteOnce) {
+TEST_F(RegistrationTest, OverlappingRegistrationsShareOneExchange) {
     server.handle("/api/register", [](const RecordedRequest&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return TestResponse{200, kValid};
@@ -257,6 +257,11 @@ TEST_F(RegistrationTest, OverlappingRegistrationsEachCompleteOnce) {
     EXPECT_EQ(second.calls(), 1);
     EXPECT_TRUE(first.value());
     EXPECT_TRUE(second.value());
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // Once it is over, the next call sends again.
+    EXPECT_TRUE(registerAndWait());
+    EXPECT_EQ(server.requestCount(), 2u);
 }
 
 } // namespace

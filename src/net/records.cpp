@@ -67,6 +67,18 @@ int64_t asInteger(const json& value, const Path& path) {
             fail(path, "does not fit a 64-bit integer");
         return static_cast<int64_t>(u);
     }
+    if (value.is_number_float()) {
+        // The node writes some counts as 3.0 or 1e2: a whole number is one however it is written.
+        // Only while it is exact as a double, though: beyond 2^53 the text may have been rounded
+        // (-9223372036854775809 reads as -2^63), so the value read is not the value written.
+        constexpr double kExact = 9007199254740991.0; // 2^53 - 1
+        const double d = value.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d))
+            fail(path, "must be a whole number");
+        if (d < -kExact || d > kExact)
+            fail(path, "is too large to be exact in this form");
+        return static_cast<int64_t>(d);
+    }
     wrongType(path, "a 64-bit whole number", value);
 }
 

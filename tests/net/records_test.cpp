@@ -178,6 +178,29 @@ TEST(Records, IntegerMembersTakeWholeNumbersInAnyForm) {
     }
 }
 
+// The JSON library refuses a number beyond a double while parsing; that must read as any other
+// unreadable answer, not escape as the library's own exception.
+TEST(Records, NumbersTooLargeForADoubleFailAsUnreadable) {
+    const std::string bodies[] = {
+        R"({"result":{"balance":1e999,"unconfirmed_balance":0,"txcount":1},"error":null,"id":1})",
+        R"({"result":{"balance":-1e999},"id":1})",
+        R"({"result":{"balance":1},"id":1e999})",
+        R"({"result":{"balance":1,"ignored":[1e400]},"id":1})",
+    };
+    for (const auto& body : bodies) {
+        try {
+            decodeResponse<WalletInfo>(body);
+            ADD_FAILURE() << "decoded: " << body;
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The server's answer could not be read: it holds a number too large to read")
+                << body;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped: " << e.what();
+        }
+    }
+}
+
 TEST(Records, OptionalMembersAbsentOrNullAreNone) {
     const auto bare = decodeResponse<WalletInfo>(answer(R"({"balance":12.5})"));
     ASSERT_TRUE(bare.result);

@@ -131,13 +131,19 @@ void DeviceTokenManager::renewCredentials(std::function<void(bool)> done) const 
 }
 
 void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
+    bool stopped = false;
     {
         // One exchange at a time: a burst of refused calls registers once.
         std::lock_guard lock(regMutex_);
-        if (!waiting_.empty() && !stopped_) {
+        stopped = stopped_;
+        if (!stopped && !waiting_.empty()) {
             waiting_.push_back(std::move(completion));
             return;
         }
+    }
+    if (stopped) {
+        completion(false);
+        return;
     }
     const std::string id = deviceId();
     logLine(log_, "[PLR] register() called, deviceId=" + id.substr(0, 8));

@@ -1,5 +1,7 @@
 #include "cli/cli_format.h"
 
+#include "state/amount_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +34,8 @@ std::string counterparty(const Transaction& tx) {
 }
 
 std::string signedAmount(const Transaction& tx) {
-    return (tx.category == "send" ? "-" : "+") + printfText("%.8f", std::abs(tx.amount));
+    // The category, not the node's sign, says which way the coins went.
+    return signedCoinText(tx.category == "send" ? -std::abs(tx.amount) : std::abs(tx.amount));
 }
 
 std::string labelled(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -65,8 +68,8 @@ std::string formatStatus(const StatusView& s) {
         {"Blocks", std::to_string(s.blocks)},
         {"Sync progress", printfText("%.2f%%", s.syncProgress * 100)},
         {"Connections", std::to_string(s.connections)},
-        {"Balance", "PLR " + printfText("%.8f", s.balance)},
-        {"Pending", printfText("%+.8f", s.pending) + " PLR"},
+        {"Balance", plrCoinText(s.balance)},
+        {"Pending", signedCoinText(s.pending) + " PLR"},
         {"PLR/USD", s.usdPrice > 0 ? printfText("$%.6f", s.usdPrice) : "Not set"},
     };
     if (s.usdPrice > 0)
@@ -81,9 +84,9 @@ nlohmann::json statusJson(const StatusView& s) {
 }
 
 std::string formatBalance(double balance, double pending) {
-    std::string out = "PLR " + printfText("%.8f", balance) + "\n";
+    std::string out = plrCoinText(balance) + "\n";
     if (pending != 0)
-        out += "Pending: " + printfText("%+.8f", pending) + " PLR\n";
+        out += "Pending: " + signedCoinText(pending) + " PLR\n";
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/progress.h"
 #include "cli/terminal_qr.h"
 #include "platform/run_loop_scheduler.h"
+#include "state/amount_text.h"
 #include "state/wallet_core.h"
 
 #include <cmath>
@@ -194,10 +195,9 @@ private:
         const double balance = wallet().balance();
         const double amount = args_.sendMax ? balance : args_.amount;
         if (args_.sendMax && satoshis(balance) <= 0)
-            throw Failure{2, "nothing to send: the balance is PLR " + printfText("%.8f", balance)};
+            throw Failure{2, "nothing to send: the balance is " + plrCoinText(balance)};
         if (satoshis(amount) > satoshis(balance))
-            throw Failure{2,
-                          "the amount is above the balance of PLR " + printfText("%.8f", balance)};
+            throw Failure{2, "the amount is above the balance of " + plrCoinText(balance)};
         const bool feeFromAmount = wallet().sendsWholeBalance(amount);
 
         if (!args_.yes)
@@ -220,7 +220,7 @@ private:
     }
 
     void confirm(double amount, bool feeFromAmount) {
-        io_.err << "Send " << printfText("%.8f", amount) << " PLR to\n" << args_.address << "\n";
+        io_.err << "Send " << coinText(amount) << " PLR to\n" << args_.address << "\n";
         if (feeFromAmount)
             io_.err << "This is the whole balance: the network fee comes out of the amount.\n";
         io_.err << "Send? [y/N] " << std::flush;

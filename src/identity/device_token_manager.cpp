@@ -35,7 +35,23 @@ DeviceTokenManager::DeviceTokenManager(Keychain& keychain, const Config& config,
     deviceId();
 }
 
-DeviceTokenManager::~DeviceTokenManager() = default;
+DeviceTokenManager::~DeviceTokenManager() {
+    shutdown();
+}
+
+void DeviceTokenManager::shutdown() {
+    std::unique_ptr<HttpSession> session;
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        std::lock_guard lock(regMutex_);
+        stopped_ = true;
+        session = std::move(regSession_);
+        waiting.swap(waiting_);
+    }
+    // Outside the lock: a completion that is running may need it before the worker ends.
+    session.reset();
+    waiting.clear();
+}
 
 std::optional<std::string> DeviceTokenManager::keychainLoad(const std::string& key) const {
     return keychain_.load(keychainService, key);
@@ -50,13 +66,18 @@ void DeviceTokenManager::seedBuiltInValues() {
         {rpcUserKey, &config_.rpcUser},
         {rpcPassKey, &config_.rpcPassword},
         {walletNameKey, &config_.walletName},
-        {receiveAddrKey, &config_.receiveAddress},
     };
     // A registered device keeps its wallet and a fetched address survives a restart; a build
     // without a shared wallet leaves the items absent so that the device registers.
     for (const auto& [key, value] : builtIns)
         if (!value->empty() && !keychainLoad(key))
             keychainSave(key, *value);
+    // Shown to payers, so never next to another wallet than the one it belongs to.
+    if (config_.receiveAddress.empty() || config_.walletName.empty() ||
+        keychainLoad(receiveAddrKey))
+        return;
+    if (keychainLoad(walletNameKey) == config_.walletName)
+        keychainSave(receiveAddrKey, config_.receiveAddress);
 }
 
 bool DeviceTokenManager::isRegistered() const {
@@ -103,7 +124,27 @@ std::optional<std::string> DeviceTokenManager::storedRpcPassword() const {
     return keychainLoad(rpcPassKey);
 }
 
+void DeviceTokenManager::renewCredentials(std::function<void(bool)> done) const {
+    // Every manager is made non-const (std::make_shared); the client only reads it through a
+    // const view.
+    const_cast<DeviceTokenManager*>(this)->registerDevice(std::move(done));
+}
+
 void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
+    bool stopped = false;
+    {
+        // One exchange at a time: a burst of refused calls registers once.
+        std::lock_guard lock(regMutex_);
+        stopped = stopped_;
+        if (!stopped && !waiting_.empty()) {
+            waiting_.push_back(std::move(completion));
+            return;
+        }
+    }
+    if (stopped) {
+        completion(false);
+        return;
+    }
     const std::string id = deviceId();
     logLine(log_, "[PLR] register() called, deviceId=" + id.substr(0, 8));
 
@@ -125,33 +166,37 @@ void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
     request.headers = {{"Content-Type", "application/json"}, {"User-Agent", kUserAgent}};
     request.timeoutSeconds = 60;
 
-    auto session = std::make_shared<HttpSession>(pins_);
-    std::vector<std::shared_ptr<HttpSession>> finished;
+    // The session lives until shutdown(), which joins its worker: the completions run while the
+    // manager is whole or not at all.
+    std::weak_ptr<DeviceTokenManager> weak = weak_from_this();
+    auto deliver = [weak](Result<HttpResponse> answer) {
+        auto self = weak.lock();
+        if (!self)
+            return; // the manager is being destroyed on another thread, which joins this one
+        const bool ok = self->acceptAnswer(answer);
+        std::vector<std::function<void(bool)>> waiting;
+        {
+            std::lock_guard lock(self->regMutex_);
+            waiting.swap(self->waiting_);
+        }
+        for (auto& done : waiting)
+            done(ok);
+    };
     {
         std::lock_guard lock(regMutex_);
-        regSession_ = session;
-        finished.swap(finishedSessions_);
-    }
-    finished.clear();
-    // The completion keeps its own session alive until it has run, even when a later
-    // registration replaces regSession_; it holds the manager only weakly.
-    std::weak_ptr<DeviceTokenManager> weak = weak_from_this();
-    std::ostream* log = &log_;
-    session->send(std::move(request), [weak, log, session, completion = std::move(completion)](
-                                          Result<HttpResponse> answer) {
-        auto self = weak.lock();
-        const bool ok = self ? self->acceptAnswer(answer) : false;
-        if (!self)
-            logLine(*log, answer.ok()
-                              ? "[PLR] register: no data"
-                              : "[PLR] register error: " + answer.error().errorDescription());
-        completion(ok);
-        if (self) {
-            std::lock_guard lock(self->regMutex_);
-            self->regSession_.reset();
-            self->finishedSessions_.push_back(session);
+        if (!stopped_) {
+            // Checked again: another exchange may have started since the first look.
+            const bool inFlight = !waiting_.empty();
+            waiting_.push_back(std::move(completion));
+            if (inFlight)
+                return;
+            if (!regSession_)
+                regSession_ = std::make_unique<HttpSession>(pins_);
+            regSession_->send(std::move(request), std::move(deliver));
+            return;
         }
-    });
+    }
+    completion(false);
 }
 
 bool DeviceTokenManager::acceptAnswer(const Result<HttpResponse>& answer) {
@@ -173,6 +218,8 @@ bool DeviceTokenManager::acceptAnswer(const Result<HttpResponse>& answer) {
     keychainSave(rpcUserKey, credentials->rpcUser);
     keychainSave(rpcPassKey, credentials->rpcPassword);
     keychainSave(walletNameKey, credentials->walletName);
+    // The stored address belongs to the wallet used so far; the next fetch asks the new one.
+    keychain_.remove(keychainService, receiveAddrKey);
     logLine(log_, "[PLR] registered ok wallet=" + credentials->walletName);
     return true;
 }

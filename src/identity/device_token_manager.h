@@ -36,7 +36,7 @@ public:
     // "[PLR] " lines of the registration exchange.
     DeviceTokenManager(Keychain& keychain, const Config& config, ServerKeyPins& pins,
                        std::ostream& log);
-    ~DeviceTokenManager() override;
+    ~DeviceTokenManager() override; // as shutdown()
 
     std::optional<std::string> keychainLoad(const std::string& key) const;
     void keychainSave(const std::string& key, const std::string& value);
@@ -48,16 +48,25 @@ public:
     std::string appHash() const;
     void generateAndStoreToken();
 
-    // The registration exchange with "/api/register". `completion(ok)` runs exactly once, on the
-    // registration session's worker thread (or synchronously for a bad URL), true only when new
-    // credentials were received and stored.
+    // The registration exchange with "/api/register". `completion(ok)` runs once, on the
+    // registration session's worker thread (or synchronously for a bad URL or after shutdown),
+    // true only when new credentials were received and stored; storing them removes the stored
+    // receive address, which belonged to the wallet before. A call while an exchange is in
+    // flight shares its outcome rather than sending another. A completion that has not started
+    // when the manager shuts down never runs.
     void registerDevice(std::function<void(bool)> completion);
     std::string registerURL() const;
+
+    // Ends the registration session and joins its worker: an exchange in flight is abandoned, one
+    // whose completion is running finishes first. Later registrations fail at once.
+    void shutdown();
 
     // WalletCredentials
     std::optional<std::string> storedWalletName() const override;
     std::optional<std::string> storedRpcUser() const override;
     std::optional<std::string> storedRpcPassword() const override;
+    // Registers again under the same device identifier.
+    void renewCredentials(std::function<void(bool)> done) const override;
 
 private:
     // Logs the answer and stores the credentials it carries. True when they were stored.
@@ -69,10 +78,12 @@ private:
     std::ostream& log_;
     mutable std::mutex idMutex_; // one device identifier even when first asked concurrently
     std::mutex regMutex_;
-    std::shared_ptr<HttpSession> regSession_; // the registration in flight, if any
-    // Sessions whose exchange is over. Released from another thread than their own worker, so
-    // that their threads are joined rather than left running (say, while the process exits).
-    std::vector<std::shared_ptr<HttpSession>> finishedSessions_;
+    bool stopped_ = false;
+    // Made on first use and kept: its worker is joined by shutdown(), so no completion outlives
+    // the manager.
+    std::unique_ptr<HttpSession> regSession_;
+    // Completions of the exchange in flight; empty when none is.
+    std::vector<std::function<void(bool)>> waiting_;
 };
 
 } // namespace plr

@@ -12,6 +12,8 @@ std::string PLRError::errorDescription() const {
         return "Failed to serialize request";
     case Kind::noData:
         return "No data received";
+    case Kind::unauthorized:
+        return "The server refused this wallet's credentials";
     case Kind::transport:
     case Kind::decoding:
         return message_;

@@ -18,6 +18,7 @@ public:
         noData,              // "No data received"
         transport,           // connection, TLS, time-out, pin mismatch, oversized body
         decoding,            // body is not the expected JSON-RPC shape
+        unauthorized,        // HTTP 401: "The server refused this wallet's credentials"
     };
 
     static PLRError rpc(int64_t code, std::string message) {
@@ -31,6 +32,7 @@ public:
         e.serverKeyChanged_ = serverKeyChanged;
         return e;
     }
+    static PLRError unauthorized() { return PLRError(Kind::unauthorized, 0, {}); }
     static PLRError decoding(std::string description) {
         return PLRError(Kind::decoding, 0, std::move(description));
     }

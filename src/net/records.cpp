@@ -67,6 +67,18 @@ int64_t asInteger(const json& value, const Path& path) {
             fail(path, "does not fit a 64-bit integer");
         return static_cast<int64_t>(u);
     }
+    if (value.is_number_float()) {
+        // The node writes some counts as 3.0 or 1e2: a whole number is one however it is written.
+        // Only while it is exact as a double, though: beyond 2^53 the text may have been rounded
+        // (-9223372036854775809 reads as -2^63), so the value read is not the value written.
+        constexpr double kExact = 9007199254740991.0; // 2^53 - 1
+        const double d = value.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d))
+            fail(path, "must be a whole number");
+        if (d < -kExact || d > kExact)
+            fail(path, "is too large to be exact in this form");
+        return static_cast<int64_t>(d);
+    }
     wrongType(path, "a 64-bit whole number", value);
 }
 
@@ -221,22 +233,19 @@ std::vector<Transaction> decodeAt<std::vector<Transaction>>(const json& value, c
     return out;
 }
 
-} // namespace
-
-template <class T> T decodeValue(const nlohmann::json& value) {
-    return decodeAt<T>(value, Path{});
+// The library's own exceptions stop here, whatever throws them: every failure of an answer is a
+// DecodeError with a text a person can read.
+[[noreturn]] void unreadable(const json::exception& e) {
+    if (const auto* parse = dynamic_cast<const json::parse_error*>(&e))
+        throw DecodeError("The server's answer could not be read: it is not JSON (byte " +
+                          std::to_string(parse->byte) + ")");
+    if (dynamic_cast<const json::out_of_range*>(&e))
+        throw DecodeError(
+            "The server's answer could not be read: it holds a number too large to read");
+    throw DecodeError("The server's answer could not be read: it is not JSON the wallet reads");
 }
 
-template <class T> RPCResponse<T> decodeResponse(std::string_view body) {
-    if (body.empty())
-        throw DecodeError("The server's answer could not be read: it was empty");
-    json document;
-    try {
-        document = json::parse(body.begin(), body.end());
-    } catch (const json::parse_error& e) {
-        throw DecodeError("The server's answer could not be read: it is not JSON (byte " +
-                          std::to_string(e.byte) + ")");
-    }
+template <class T> RPCResponse<T> decodeDocument(const json& document) {
     const Path root;
     if (!document.is_object())
         wrongType(root, "an object", document);
@@ -254,6 +263,26 @@ template <class T> RPCResponse<T> decodeResponse(std::string_view body) {
     optional(document, "error", root, response.error);
     optional(document, "id", root, response.id);
     return response;
+}
+
+} // namespace
+
+template <class T> T decodeValue(const nlohmann::json& value) {
+    try {
+        return decodeAt<T>(value, Path{});
+    } catch (const json::exception& e) {
+        unreadable(e);
+    }
+}
+
+template <class T> RPCResponse<T> decodeResponse(std::string_view body) {
+    if (body.empty())
+        throw DecodeError("The server's answer could not be read: it was empty");
+    try {
+        return decodeDocument<T>(json::parse(body.begin(), body.end()));
+    } catch (const json::exception& e) {
+        unreadable(e);
+    }
 }
 
 #define PLR_DECODERS(T)                                                                            \

@@ -13,6 +13,7 @@ using json = nlohmann::json;
 
 constexpr const char* kUserAgent = "/PelorinCore:1.0.0/";
 constexpr long kRequestTimeoutSeconds = 60;
+constexpr long kUnauthorized = 401;
 
 bool holdsNonFinite(const json& value) {
     if (value.is_number_float())
@@ -46,6 +47,8 @@ template <class T>
 Result<T> interpretAnswer(const std::string& method, Result<HttpResponse> answer) {
     if (!answer.ok())
         return answer.error();
+    if (answer.value().status == kUnauthorized)
+        return PLRError::unauthorized();
     std::optional<RPCResponse<T>> response;
     try {
         response = decodeResponse<T>(answer.value().body);
@@ -80,16 +83,24 @@ std::string PLRRPCClient::authorization() const {
     const auto password = credentials_.storedRpcPassword();
     // Registration hands the device its own pair; until then the built-in one serves.
     const bool stored = user && password && !user->empty() && !password->empty();
-    const std::string pair =
-        stored ? *user + ":" + *password : config_.rpcUser + ":" + config_.rpcPassword;
-    return "Basic " + base64Encode(pair);
+    return stored ? "Basic " + base64Encode(*user + ":" + *password) : builtInAuthorization();
 }
+
+std::string PLRRPCClient::builtInAuthorization() const {
+    return "Basic " + base64Encode(config_.rpcUser + ":" + config_.rpcPassword);
+}
+
+template <class T> struct PLRRPCClient::PendingCall {
+    std::string method;
+    std::string body;
+    bool useWallet;
+    std::function<void(Result<T>)> completion;
+};
 
 template <class T>
 void PLRRPCClient::call(const std::string& method, nlohmann::json params, bool useWallet,
                         std::function<void(Result<T>)> completion) {
-    const std::string url = useWallet ? walletURL() : primaryURL_;
-    if (!parseUrl(url)) {
+    if (!parseUrl(useWallet ? walletURL() : primaryURL_)) {
         completion(PLRError::invalidURL());
         return;
     }
@@ -98,17 +109,53 @@ void PLRRPCClient::call(const std::string& method, nlohmann::json params, bool u
         completion(PLRError::serializationFailed());
         return;
     }
+    send<T>(std::make_shared<const PendingCall<T>>(
+                PendingCall<T>{method, std::move(*body), useWallet, std::move(completion)}),
+            false);
+}
+
+template <class T>
+void PLRRPCClient::send(std::shared_ptr<const PendingCall<T>> call, bool renewed) {
+    // Wallet path and pair are read per attempt: a renewal may have replaced both.
+    const std::string url = call->useWallet ? walletURL() : primaryURL_;
+    if (!parseUrl(url)) {
+        call->completion(PLRError::invalidURL());
+        return;
+    }
+    std::string auth = authorization();
     HttpRequest request;
     request.url = url;
-    request.headers = {{"Content-Type", "application/json"},
-                       {"User-Agent", kUserAgent},
-                       {"Authorization", authorization()}};
-    request.body = std::move(*body);
+    request.headers = {
+        {"Content-Type", "application/json"}, {"User-Agent", kUserAgent}, {"Authorization", auth}};
+    request.body = call->body;
     request.timeoutSeconds = kRequestTimeoutSeconds;
     session_.send(std::move(request),
-                  [method, completion = std::move(completion)](Result<HttpResponse> answer) {
-                      completion(interpretAnswer<T>(method, std::move(answer)));
+                  [this, call, renewed, auth = std::move(auth)](Result<HttpResponse> answer) {
+                      // A refused request never reached the node, so sending it again spends
+                      // nothing twice.
+                      if (!renewed && answer.ok() && answer.value().status == kUnauthorized &&
+                          auth != builtInAuthorization()) {
+                          renewAndResend(call, auth);
+                          return;
+                      }
+                      call->completion(interpretAnswer<T>(call->method, std::move(answer)));
                   });
+}
+
+template <class T>
+void PLRRPCClient::renewAndResend(std::shared_ptr<const PendingCall<T>> call,
+                                  const std::string& refused) {
+    // Renewed since this call went out: the new pair has not been refused yet.
+    if (authorization() != refused) {
+        send(std::move(call), true);
+        return;
+    }
+    credentials_.renewCredentials([this, call](bool renewed) {
+        if (renewed)
+            send(call, true);
+        else
+            call->completion(PLRError::unauthorized());
+    });
 }
 
 void PLRRPCClient::listTransactions(

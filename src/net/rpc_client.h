@@ -7,6 +7,7 @@
 #include "platform/config.h"
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@
 namespace plr {
 
 // The one client through which the wallet reaches the node: JSON-RPC 1.0 over the shared HTTPS
-// session, one POST per call, no retries, no state kept between calls.
+// session, one POST per call. The one retry: a call refused with HTTP 401 under the device's own
+// pair is sent once more after the pair is renewed. The session must end before the client.
 class PLRRPCClient {
 public:
     PLRRPCClient(const Config& config, HttpSession& session, const WalletCredentials& credentials);
@@ -28,7 +30,10 @@ public:
     // thread for invalidURL / serializationFailed, otherwise on the session's worker thread.
     // T: WalletInfo, BlockchainInfo, NetworkInfo, std::vector<Transaction>, std::string, or
     // std::optional<std::string>. A null result with no error is noData, except for
-    // "importprivkey", whose success the node reports that way (value: std::nullopt).
+    // "importprivkey", whose success the node reports that way (value: std::nullopt). HTTP 401
+    // is unauthorized: under the device's own pair, the client first renews the pair (shared by
+    // every call refused meanwhile) and sends the call once more; the built-in pair is not
+    // renewed.
     template <class T>
     void call(const std::string& method, nlohmann::json params, bool useWallet,
               std::function<void(Result<T>)> completion);
@@ -43,6 +48,12 @@ public:
     std::string authorization() const;
 
 private:
+    template <class T> struct PendingCall;
+    template <class T> void send(std::shared_ptr<const PendingCall<T>> call, bool renewed);
+    template <class T>
+    void renewAndResend(std::shared_ptr<const PendingCall<T>> call, const std::string& refused);
+    std::string builtInAuthorization() const;
+
     const Config config_;
     HttpSession& session_;
     const WalletCredentials& credentials_;

@@ -75,7 +75,8 @@ void applyConfigFile(Config& config, const std::string& path) {
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Parse errors and numbers beyond a double (1e999) alike.
         throw ConfigError("Config file " + path + " is not valid JSON: " + e.what());
     }
     if (!json.is_object())

@@ -1,5 +1,6 @@
 #include "state/amount_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -11,6 +12,8 @@ locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
+
+constexpr const char* kNotFinite = "\u2014";
 
 bool isLeadingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -27,6 +30,31 @@ std::optional<double> parseAmountText(const std::string& text) {
     if (end != text.c_str() + text.size())
         return std::nullopt;
     return value;
+}
+
+std::string coinText(double coins) {
+    if (!std::isfinite(coins))
+        return kNotFinite;
+    // to_chars, unlike printf, never reads the locale: no decimal comma, whatever the app set.
+    char buffer[400]; // the largest double has 309 digits before the point
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::abs(coins), std::chars_format::fixed, 8);
+    if (error != std::errc())
+        return kNotFinite;
+    std::string text(buffer, end);
+    const bool zero = text.find_first_not_of("0.") == std::string::npos;
+    return coins < 0 && !zero ? "-" + text : text;
+}
+
+std::string plrCoinText(double coins) {
+    return "PLR " + coinText(coins);
+}
+
+std::string signedCoinText(double coins) {
+    const std::string text = coinText(coins);
+    if (!std::isfinite(coins) || text.front() == '-')
+        return text;
+    return "+" + text;
 }
 
 double roundToSatoshi(double coins) {

@@ -13,4 +13,10 @@ std::optional<double> parseAmountText(const std::string& text);
 // Coins as the node takes them: at most eight decimals, written in shortest round-trip form.
 double roundToSatoshi(double coins);
 
+// Coin amounts as every screen and the CLI show them: eight decimals with a point, whatever the
+// process locale. A figure that is not finite shows as "—"; a zero never shows a minus.
+std::string coinText(double coins);       // "12.50000000"
+std::string plrCoinText(double coins);    // "PLR 12.50000000"
+std::string signedCoinText(double coins); // "+1.50000000", "-0.25000000": the sign of the value
+
 } // namespace plr

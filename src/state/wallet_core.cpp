@@ -13,11 +13,13 @@ WalletCore::WalletCore(const LoadedProfile& loaded, Scheduler& scheduler, std::o
           scheduler_, *rpc_, *tokens_, defaults_, *priceSession_, config_})) {}
 
 WalletCore::~WalletCore() {
-    wallet_.reset();
-    // Completions still queued on the workers are dropped here, while everything they could
-    // reach is still alive.
+    // Every session ends and joins its worker before any part goes, so no completion runs once
+    // the core is gone. Registration first: its completions send calls and post to the
+    // scheduler; a call answered 401 meanwhile finds registration stopped and fails at once.
+    tokens_->shutdown();
     rpcSession_.reset();
     priceSession_.reset();
+    wallet_.reset();
     rpc_.reset();
     tokens_.reset();
 }

@@ -17,7 +17,7 @@
 namespace plr {
 
 // Everything one profile needs, wired once: shared by the app and the CLI. The scheduler must
-// outlive the core.
+// outlive the core; once the destructor returns, nothing the core started touches it again.
 class WalletCore {
 public:
     WalletCore(const LoadedProfile& loaded, Scheduler& scheduler, std::ostream& log = std::cout);

@@ -11,12 +11,12 @@ namespace plr {
 using nlohmann::json;
 
 WalletState::WalletState(Dependencies deps)
-    : deps_(deps), receiveAddress_(deps.config.receiveAddress),
+    : deps_(deps),
+      receiveAddress_(deps.tokens.keychainLoad(DeviceTokenManager::receiveAddrKey).value_or("")),
       plrPriceUSD_(deps.defaults.doubleOr(kPriceKey, 0)), fiatRates_(defaultFiatRates()) {}
 
 WalletState::~WalletState() {
-    if (refreshTimer_)
-        refreshTimer_->invalidate();
+    stopRefreshing();
 }
 
 template <class T> void WalletState::assign(Field field, T& member, T value) {
@@ -58,6 +58,8 @@ void WalletState::setReceiveAddress(std::string text) {
 }
 
 void WalletState::stopRefreshing() {
+    refreshing_ = false;
+    cancelRegistrationRetry();
     if (refreshTimer_)
         refreshTimer_->invalidate();
     refreshTimer_.reset();
@@ -98,10 +100,11 @@ void WalletState::addSeedPeers() {
 }
 
 void WalletState::startRefreshing() {
+    refreshing_ = true;
+    cancelRegistrationRetry();
     // Only fills in what is missing: a registered device keeps its wallet and address.
     deps_.tokens.seedBuiltInValues();
     std::weak_ptr<WalletState> weak = weak_from_this();
-    Scheduler& scheduler = deps_.scheduler;
 
     if (deps_.tokens.isRegistered()) {
         if (auto stored = deps_.tokens.keychainLoad(DeviceTokenManager::receiveAddrKey))
@@ -111,29 +114,59 @@ void WalletState::startRefreshing() {
         addSeedPeers();
         refresh();
     } else {
-        deps_.tokens.registerDevice([weak, &scheduler](bool ok) {
-            if (ok) {
-                scheduler.post([weak] {
-                    if (auto self = weak.lock()) {
-                        self->addSeedPeers();
-                        self->refresh();
-                    }
-                });
-            } else {
-                scheduler.postAfter(kRegistrationRetry, [weak] {
-                    if (auto self = weak.lock())
-                        self->startRefreshing();
-                });
-            }
-        });
+        registerThenRefresh();
     }
 
     if (refreshTimer_)
         refreshTimer_->invalidate();
-    refreshTimer_ = scheduler.scheduleRepeating(kRefreshInterval, [weak] {
+    refreshTimer_ = deps_.scheduler.scheduleRepeating(kRefreshInterval, [weak] {
         if (auto self = weak.lock())
             self->refresh();
     });
+}
+
+void WalletState::registerThenRefresh() {
+    // The registration in flight decides what follows; a second one would start a second loop.
+    if (registering_)
+        return;
+    registering_ = true;
+    std::weak_ptr<WalletState> weak = weak_from_this();
+    Scheduler& scheduler = deps_.scheduler;
+    deps_.tokens.registerDevice([weak, &scheduler](bool ok) {
+        scheduler.post([weak, ok] {
+            if (auto self = weak.lock())
+                self->registrationEnded(ok);
+        });
+    });
+}
+
+void WalletState::registrationEnded(bool ok) {
+    registering_ = false;
+    if (!refreshing_)
+        return;
+    if (ok) {
+        showStoredAddress();
+        addSeedPeers();
+        refresh();
+        return;
+    }
+    std::weak_ptr<WalletState> weak = weak_from_this();
+    // A timer, not a delayed post, so that stopping the cycle cancels it.
+    registrationRetry_ = deps_.scheduler.scheduleRepeating(kRegistrationRetry, [weak] {
+        if (auto self = weak.lock())
+            self->startRefreshing();
+    });
+}
+
+void WalletState::cancelRegistrationRetry() {
+    if (registrationRetry_)
+        registrationRetry_->invalidate();
+    registrationRetry_.reset();
+}
+
+void WalletState::showStoredAddress() {
+    const auto stored = deps_.tokens.keychainLoad(DeviceTokenManager::receiveAddrKey);
+    assign(Field::receiveAddress, receiveAddress_, stored.value_or(""));
 }
 
 void WalletState::refresh() {
@@ -215,13 +248,19 @@ void WalletState::fetchReceiveAddress() {
     if (!deps_.tokens.isRegistered() || isRequestingAddress_)
         return;
     isRequestingAddress_ = true;
+    const auto wallet = deps_.tokens.storedWalletName();
     deps_.rpc.call<std::string>(
         "getnewaddress", json::array(), true,
-        onMain<std::string>([](WalletState& self, Result<std::string> result) {
+        onMain<std::string>([wallet](WalletState& self, Result<std::string> result) {
             self.isRequestingAddress_ = false;
+            auto& tokens = self.deps_.tokens;
+            // The wallet changed while the address was on its way: that address is not ours.
+            if (tokens.storedWalletName() != wallet) {
+                self.fetchReceiveAddress();
+                return;
+            }
             if (!result || result.value().empty())
                 return;
-            auto& tokens = self.deps_.tokens;
             const auto key = DeviceTokenManager::receiveAddrKey;
             const auto before = tokens.keychainLoad(key);
             if (!before || before->empty())

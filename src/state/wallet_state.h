@@ -81,7 +81,8 @@ public:
     void setPlrPriceUSD(double price);        // the price setting
     void setReceiveAddress(std::string text); // the receive screen blanks it
     const std::shared_ptr<RepeatingTimer>& refreshTimer() const { return refreshTimer_; }
-    void stopRefreshing(); // invalidates and clears the timer
+    // Invalidates and clears the timer, and cancels a pending registration retry.
+    void stopRefreshing();
 
     // Requests sent by this store whose answers have not been applied yet (seed-peer requests
     // and the registration excepted). Zero means every answer so far is in the fields.
@@ -94,6 +95,8 @@ public:
     int addDidChangeObserver(Observer observer);
     void removeObserver(int id);
 
+    // Refreshes now and every 30 seconds. An unregistered device registers first, retrying every
+    // 5 seconds until it succeeds or stopRefreshing() is called; repeated starts share one loop.
     void startRefreshing();
     void refresh();
     void fetchBalance();
@@ -115,6 +118,11 @@ private:
     template <class T> void assign(Field field, T& member, T value);
     void notify(const std::map<int, Observer>& observers, Field field);
     void addSeedPeers();
+    void registerThenRefresh();
+    void registrationEnded(bool ok);
+    void cancelRegistrationRetry();
+    // A registration replaces the wallet, and with it the address payers may be shown.
+    void showStoredAddress();
     // Runs `apply` on the main queue after the current work, counted as in flight until then.
     void postToMain(std::function<void(WalletState&)> apply);
     // Runs `apply` on the main queue if the store still exists, and counts it as in flight.
@@ -136,6 +144,9 @@ private:
     double plrPriceUSD_ = 0;
     std::vector<FiatRate> fiatRates_;
     std::shared_ptr<RepeatingTimer> refreshTimer_;
+    bool refreshing_ = false;  // between startRefreshing() and stopRefreshing()
+    bool registering_ = false; // this store's registration is in flight
+    std::shared_ptr<RepeatingTimer> registrationRetry_;
     int inFlight_ = 0;
 
     std::map<int, Observer> willChange_;

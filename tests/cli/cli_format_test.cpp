@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace plr::cli {
@@ -74,6 +75,14 @@ TEST(CliFormat, BalanceShowsPendingOnlyWhenNotZero) {
     EXPECT_EQ(formatBalance(12.5, 0), "PLR 12.50000000\n");
     EXPECT_EQ(formatBalance(12.5, 2.5), "PLR 12.50000000\nPending: +2.50000000 PLR\n");
     EXPECT_EQ(formatBalance(8.5, -1.5), "PLR 8.50000000\nPending: -1.50000000 PLR\n");
+}
+
+TEST(CliFormat, FiguresThatAreNotFiniteShowADashAndZeroHasNoMinus) {
+    EXPECT_EQ(formatBalance(NAN, 0), "PLR \u2014\n");
+    EXPECT_EQ(formatBalance(-0.0, INFINITY), "PLR 0.00000000\nPending: \u2014 PLR\n");
+    const auto history = formatHistory({tx("receive", NAN, 1, "Ta", "aa")}, fixedDate);
+    EXPECT_NE(history.find("\u2014"), std::string::npos) << history;
+    EXPECT_EQ(history.find("nan"), std::string::npos) << history;
 }
 
 TEST(CliFormat, StatusAndPriceFitTheTerminal) {

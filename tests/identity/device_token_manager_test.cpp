@@ -78,6 +78,34 @@ TEST_F(ManagerTest, EmptyBuiltInValuesAreNotWrittenSoTheDeviceRegisters) {
     EXPECT_FALSE(manager->isRegistered());
 }
 
+TEST_F(ManagerTest, TheBuiltInAddressIsSeededOnlyWithTheBuiltInWallet) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> storedWallet; // before the start
+        std::string builtInWallet;
+        bool seeded;
+    };
+    const Case cases[] = {
+        {"fresh profile", std::nullopt, "plr_7f3e91b04d5c2a68", true},
+        {"built-in wallet stored", "plr_7f3e91b04d5c2a68", "plr_7f3e91b04d5c2a68", true},
+        {"registered wallet stored", "plr_0123456789abcdef", "plr_7f3e91b04d5c2a68", false},
+        {"no built-in wallet", std::nullopt, "", false},
+        {"registered, no built-in wallet", "plr_0123456789abcdef", "", false},
+    };
+    for (const auto& c : cases) {
+        TempProfile fresh;
+        ServerKeyPins freshPins(fresh.keychain(), "");
+        if (c.storedWallet)
+            fresh.keychain().save(kService, DeviceTokenManager::walletNameKey, *c.storedWallet);
+        Config built = config;
+        built.walletName = c.builtInWallet;
+        DeviceTokenManager manager(fresh.keychain(), built, freshPins, log);
+        EXPECT_EQ(fresh.keychain().load(kService, DeviceTokenManager::receiveAddrKey),
+                  c.seeded ? std::optional(config.receiveAddress) : std::nullopt)
+            << c.name;
+    }
+}
+
 TEST_F(ManagerTest, RegisteredOnlyWhenAllThreeItemsAreNonEmpty) {
     auto manager = start();
     for (const char* key : {DeviceTokenManager::rpcUserKey, DeviceTokenManager::rpcPassKey,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <sstream>
 #include <thread>
 
@@ -102,7 +103,11 @@ TEST_P(RegistrationAnswers, LogStoreAndReport) {
     EXPECT_EQ(item(DeviceTokenManager::rpcPassKey), want.password);
     EXPECT_EQ(item(DeviceTokenManager::walletNameKey), want.wallet);
     EXPECT_EQ(manager->isRegistered(), !want.user.empty());
-    EXPECT_EQ(item(DeviceTokenManager::receiveAddrKey), config.receiveAddress);
+    // The built-in address belongs to the built-in wallet, never to a registered one.
+    if (c.stored)
+        EXPECT_FALSE(item(DeviceTokenManager::receiveAddrKey));
+    else
+        EXPECT_EQ(item(DeviceTokenManager::receiveAddrKey), config.receiveAddress);
     EXPECT_FALSE(item(DeviceTokenManager::tokenKey));
 }
 
@@ -154,6 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              {"[PLR] register response: ?", "[PLR] register: failed to parse response"},
              std::nullopt},
+        Case{
+            "number_too_large_for_a_double",
+            200,
+            R"({"rpc_user":"u","rpc_password":"p","wallet_name":"w","quota":1e999})",
+            false,
+            {R"([PLR] register response: {"rpc_user":"u","rpc_password":"***","wallet_name":"w","quota":1e999})",
+             "[PLR] register: failed to parse response"},
+            std::nullopt},
         Case{"html_page",
              404,
              "<html>Not Found</html>",
@@ -209,21 +222,35 @@ TEST_F(RegistrationTest, RegistrationSessionIsPinnedToo) {
         << logged[1];
 }
 
-TEST_F(RegistrationTest, ManagerGoneBeforeTheAnswerStoresNothing) {
-    server.handle("/api/register", [](const RecordedRequest&) {
+TEST_F(RegistrationTest, ManagerGoneBeforeTheAnswerRunsAndStoresNothing) {
+    std::atomic<bool> answered{false};
+    server.handle("/api/register", [&](const RecordedRequest&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        answered = true;
         return TestResponse{200, kValid};
     });
     Capture<bool> done;
     manager->registerDevice(done.callback());
+    ASSERT_TRUE(eventually([&] { return server.requestCount() == 1; }));
     manager.reset();
-    ASSERT_TRUE(done.wait());
-    EXPECT_FALSE(done.value());
-    EXPECT_EQ(lines(log.str()), (std::vector<std::string>{kCalledLine, "[PLR] register: no data"}));
+    ASSERT_TRUE(eventually([&] { return answered.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past the answer's delivery
+    EXPECT_EQ(done.calls(), 0);
+    EXPECT_EQ(lines(log.str()), std::vector<std::string>{kCalledLine});
     EXPECT_EQ(item(DeviceTokenManager::walletNameKey), "plr_7f3e91b04d5c2a68");
 }
 
-TEST_F(RegistrationTest, OverlappingRegistrationsEachCompleteOnce) {
+TEST_F(RegistrationTest, AfterShutdownARegistrationFailsAtOnce) {
+    server.respond("/api/register", 200, kValid);
+    manager->shutdown();
+    Capture<bool> done;
+    manager->registerDevice(done.callback());
+    ASSERT_EQ(done.calls(), 1);
+    EXPECT_FALSE(done.value());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(RegistrationTest, OverlappingRegistrationsShareOneExchange) {
     server.handle("/api/register", [](const RecordedRequest&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return TestResponse{200, kValid};
@@ -238,6 +265,11 @@ TEST_F(RegistrationTest, OverlappingRegistrationsEachCompleteOnce) {
     EXPECT_EQ(second.calls(), 1);
     EXPECT_TRUE(first.value());
     EXPECT_TRUE(second.value());
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // Once it is over, the next call sends again.
+    EXPECT_TRUE(registerAndWait());
+    EXPECT_EQ(server.requestCount(), 2u);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+
 namespace plr {
 namespace {
 
@@ -66,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"balance_missing", decodes<WalletInfo>, answer(R"({"txcount":3})"), false},
         Row{"balance_text", decodes<WalletInfo>, answer(R"({"balance":"12.5"})"), false},
         Row{"balance_null", decodes<WalletInfo>, answer(R"({"balance":null})"), false},
-        Row{"txcount_fraction", decodes<WalletInfo>, answer(R"({"balance":1,"txcount":3.0})"),
+        Row{"txcount_fraction", decodes<WalletInfo>, answer(R"({"balance":1,"txcount":3.5})"),
             false},
         Row{"result_not_object", decodes<WalletInfo>, answer("12.5"), false},
         // BlockchainInfo
@@ -88,8 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
             answer("{" + kChain + R"(,"blocks":-9223372036854775809})"), false},
         Row{"blocks_beyond_uint64", decodes<BlockchainInfo>,
             answer("{" + kChain + R"(,"blocks":18446744073709551616})"), false},
-        Row{"blocks_exponent", decodes<BlockchainInfo>, answer("{" + kChain + R"(,"blocks":1e2})"),
-            false},
         Row{"blocks_bool", decodes<BlockchainInfo>, answer("{" + kChain + R"(,"blocks":true})"),
             false},
         // NetworkInfo
@@ -125,6 +126,80 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"optional_text", decodes<std::optional<std::string>>, answer(R"("label")"), true},
         Row{"optional_text_bool", decodes<std::optional<std::string>>, answer("false"), false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An integer member takes any JSON number that is a whole number fitting 64 bits, however it is
+// written; the node writes some counts in exponent form. Written as a fraction or an exponent,
+// it must also be exact as a double (|n| < 2^53), or the value read may not be the one written.
+TEST(Records, IntegerMembersTakeWholeNumbersInAnyForm) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> value; // none: the answer fails
+    };
+    const Case cases[] = {
+        {"3", 3},
+        {"3.0", 3},
+        {"1e2", 100},
+        {"1.5e1", 15},
+        {"-0.0", 0},
+        {"-2.0", -2},
+        {"1e15", 1000000000000000},
+        {"9007199254740991.0", 9007199254740991},
+        {"-9007199254740991.0", -9007199254740991},
+        {"9007199254740993.0", std::nullopt}, // read as 2^53: not the number written
+        {"-9223372036854775808.0", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775809", std::nullopt}, // read as the double -2^63
+        {"1e19", std::nullopt},
+        {"-1e19", std::nullopt},
+        {"1e300", std::nullopt},
+        {"3.5", std::nullopt},
+        {"0.1", std::nullopt},
+        {"-1e-7", std::nullopt},
+        {"\"3\"", std::nullopt},
+        {"true", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string body = answer("{" + kChain + R"(,"blocks":)" + c.text + "}");
+        if (!c.value) {
+            EXPECT_FALSE(decodes<BlockchainInfo>(body)) << c.text;
+            continue;
+        }
+        try {
+            EXPECT_EQ(decodeResponse<BlockchainInfo>(body).result->blocks, *c.value) << c.text;
+        } catch (const DecodeError& e) {
+            ADD_FAILURE() << c.text << ": " << e.what();
+        }
+    }
+    // Not from JSON text, but a value a caller may build.
+    for (double odd : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        auto chain = nlohmann::json::parse("{" + kChain + R"(,"blocks":1})");
+        chain["blocks"] = odd;
+        EXPECT_THROW(decodeValue<BlockchainInfo>(chain), DecodeError) << odd;
+    }
+}
+
+// The JSON library refuses a number beyond a double while parsing; that must read as any other
+// unreadable answer, not escape as the library's own exception.
+TEST(Records, NumbersTooLargeForADoubleFailAsUnreadable) {
+    const std::string bodies[] = {
+        R"({"result":{"balance":1e999,"unconfirmed_balance":0,"txcount":1},"error":null,"id":1})",
+        R"({"result":{"balance":-1e999},"id":1})",
+        R"({"result":{"balance":1},"id":1e999})",
+        R"({"result":{"balance":1,"ignored":[1e400]},"id":1})",
+    };
+    for (const auto& body : bodies) {
+        try {
+            decodeResponse<WalletInfo>(body);
+            ADD_FAILURE() << "decoded: " << body;
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The server's answer could not be read: it holds a number too large to read")
+                << body;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped: " << e.what();
+        }
+    }
+}
 
 TEST(Records, OptionalMembersAbsentOrNullAreNone) {
     const auto bare = decodeResponse<WalletInfo>(answer(R"({"balance":12.5})"));

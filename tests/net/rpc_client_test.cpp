@@ -135,7 +135,8 @@ TEST_F(NodeTest, ClientSideFailuresArriveBeforeCallReturnsAndSendNothing) {
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(NodeTest, AnswersAreJudgedByTheirBodyNeverByTheStatus) {
+// Only 401 is judged by its status: the server refused the credentials and sent no JSON.
+TEST_F(NodeTest, AnswersAreJudgedByTheirBodyExceptARefusal) {
     struct Case {
         const char* name;
         int status;
@@ -153,7 +154,10 @@ TEST_F(NodeTest, AnswersAreJudgedByTheirBodyNeverByTheStatus) {
         {"both null", 200, R"({"result":null,"error":null,"id":1})", PLRError::Kind::noData,
          "No data received"},
         {"both absent", 200, R"({"id":1})", PLRError::Kind::noData, "No data received"},
-        {"401 with empty body", 401, "", PLRError::Kind::decoding, ""},
+        {"401 with empty body", 401, "", PLRError::Kind::unauthorized,
+         "The server refused this wallet's credentials"},
+        {"401 with a JSON body", 401, R"({"result":"txid1"})", PLRError::Kind::unauthorized,
+         "The server refused this wallet's credentials"},
         {"HTML error page", 404, "<html><body>Not Found</body></html>", PLRError::Kind::decoding,
          ""},
         {"id as text", 200, R"({"result":"txid1","error":null,"id":"1"})", PLRError::Kind::decoding,

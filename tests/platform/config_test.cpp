@@ -30,6 +30,7 @@ TEST(Config, FileOverridesTheKeysItHolds) {
 TEST(Config, FileErrorsNameTheFileAndTheKey) {
     const std::pair<std::string, std::string> cases[] = {
         {"{", "is not valid JSON"},
+        {R"({"proxy_port": 1e999})", "is not valid JSON"},
         {"[]", "must hold a JSON object"},
         {R"({"proxy_port": "8444"})", "\"proxy_port\""},
         {R"({"proxy_port": 70015})", "\"proxy_port\""},

@@ -109,7 +109,7 @@ TEST(Devnode, ARegisteredDeviceUsesItsOwnNewWalletAndNotTheBuiltInOne) {
     const auto chain = app.call<BlockchainInfo>("getblockchaininfo", json::array(), false);
     EXPECT_TRUE(chain.ok()) << "the node path is open to a device's pair";
 
-    // The same pair on the built-in wallet: 401 with an empty body, which the client cannot decode.
+    // The same pair on the built-in wallet: 401 with an empty body.
     StoredCredentials trespass;
     trespass.walletName = Devnode::get().config.walletName;
     trespass.rpcUser = device.manager->storedRpcUser();
@@ -117,7 +117,7 @@ TEST(Devnode, ARegisteredDeviceUsesItsOwnNewWalletAndNotTheBuiltInOne) {
     AppClient intruder(trespass);
     const auto refused = intruder.call<WalletInfo>("getwalletinfo", json::array(), true);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().kind(), PLRError::Kind::decoding);
+    EXPECT_EQ(refused.error().kind(), PLRError::Kind::unauthorized);
     const auto raw = Devnode::get().proxyClient()->Post(
         "/wallet/" + *trespass.walletName + "/",
         {{"Authorization",

@@ -46,5 +46,37 @@ TEST(AmountText, RoundsToWholeSatoshis) {
     EXPECT_EQ(roundToSatoshi(0.123456789), 0.12345679);
 }
 
+TEST(AmountText, CoinTextsInTheirThreeForms) {
+    struct Case {
+        double coins;
+        const char* plain;
+        const char* plr;
+        const char* sign;
+    };
+    const Case cases[] = {
+        {12.5, "12.50000000", "PLR 12.50000000", "+12.50000000"},
+        {-0.25, "-0.25000000", "PLR -0.25000000", "-0.25000000"},
+        {0, "0.00000000", "PLR 0.00000000", "+0.00000000"},
+        {-0.0, "0.00000000", "PLR 0.00000000", "+0.00000000"},
+        {-0.000000001, "0.00000000", "PLR 0.00000000", "+0.00000000"},
+        {0.123456789, "0.12345679", "PLR 0.12345679", "+0.12345679"},
+        {1234567.12345678, "1234567.12345678", "PLR 1234567.12345678", "+1234567.12345678"},
+        {21e6, "21000000.00000000", "PLR 21000000.00000000", "+21000000.00000000"},
+        {1e300, nullptr, nullptr, nullptr}, // fits: checked by length below
+        {std::nan(""), "\u2014", "PLR \u2014", "\u2014"},
+        {INFINITY, "\u2014", "PLR \u2014", "\u2014"},
+        {-INFINITY, "\u2014", "PLR \u2014", "\u2014"},
+    };
+    for (const auto& c : cases) {
+        if (!c.plain) {
+            EXPECT_EQ(coinText(c.coins).size(), 301u + 9u) << c.coins;
+            continue;
+        }
+        EXPECT_EQ(coinText(c.coins), c.plain) << c.coins;
+        EXPECT_EQ(plrCoinText(c.coins), c.plr) << c.coins;
+        EXPECT_EQ(signedCoinText(c.coins), c.sign) << c.coins;
+    }
+}
+
 } // namespace
 } // namespace plr

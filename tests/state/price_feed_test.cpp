@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         PriceCase{"PriceAsString", 200, R"({"usdPrice":"0.05"})", false},
         PriceCase{"NoPrice", 200, R"({"usd_to_gbp":0.8})", false},
         PriceCase{"TopLevelArray", 200, R"([{"usdPrice":0.05}])", false},
-        PriceCase{"NotJson", 200, "usdPrice=0.05", false}, PriceCase{"EmptyBody", 200, "", false}),
+        PriceCase{"NotJson", 200, "usdPrice=0.05", false}, PriceCase{"EmptyBody", 200, "", false},
+        PriceCase{"PriceTooLargeForADouble", 200, R"({"usdPrice":1e999})", false},
+        PriceCase{"RateTooLargeForADouble", 200, R"({"usdPrice":0.05,"usd_to_gbp":-1e999})",
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PriceFeed : public StateTest {};

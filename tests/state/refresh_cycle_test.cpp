@@ -90,16 +90,23 @@ TEST_F(RefreshCycle, StartKeepsWhatARegisteredDeviceStored) {
     EXPECT_EQ(node.count("register"), 0u);
 }
 
-TEST_F(RefreshCycle, FailedRegistrationIsRetriedAfterFiveSeconds) {
-    // A build without a shared wallet: nothing is seeded, so the device must register.
-    config.rpcUser = config.rpcPassword = config.walletName = "";
-    node.registration(200, R"({"rpc_user":"u","rpc_password":"p","wallet_name":""})");
+class RegistrationRetry : public RefreshCycle {
+protected:
+    // A build without a shared wallet: nothing is seeded, so the device must register. The fake
+    // node refuses registrations until a test says otherwise.
+    RegistrationRetry() { config.rpcUser = config.rpcPassword = config.walletName = ""; }
 
+    // The refresh timer and one retry: the failed registration has been dealt with.
+    bool retryPending() {
+        return eventually([&] { return clock.activeTimers() == 2; });
+    }
+};
+
+TEST_F(RegistrationRetry, AFailedRegistrationIsRetriedAfterFiveSeconds) {
+    node.registration(200, R"({"rpc_user":"u","rpc_password":"p","wallet_name":""})");
     state().startRefreshing();
-    ASSERT_TRUE(eventually([&] { return scheduler.delays().size() == 1; }));
-    EXPECT_EQ(scheduler.delays()[0], 5.0);
+    ASSERT_TRUE(retryPending());
     EXPECT_EQ(node.count("register"), 1u);
-    EXPECT_EQ(clock.activeTimers(), 1) << "the timer runs while registering";
 
     node.registration(200, R"({"rpc_user":"u","rpc_password":"p","wallet_name":"plr_new"})");
     clock.advance(4.9);
@@ -109,8 +116,42 @@ TEST_F(RefreshCycle, FailedRegistrationIsRetriedAfterFiveSeconds) {
     EXPECT_EQ(node.count("register"), 2u);
     EXPECT_EQ(node.requestsFor("getwalletinfo")[0].path, "/wallet/plr_new/");
     EXPECT_TRUE(eventually([&] { return node.count("addnode") == 3; }));
-    EXPECT_EQ(scheduler.delays().size(), 1u) << "no retry after a success";
-    EXPECT_EQ(clock.activeTimers(), 1);
+    EXPECT_EQ(clock.activeTimers(), 1) << "no retry after a success";
+}
+
+TEST_F(RegistrationRetry, StoppingCancelsTheRetry) {
+    for (size_t cycle = 1; cycle <= 3; ++cycle) {
+        state().startRefreshing();
+        ASSERT_TRUE(retryPending()) << cycle;
+        state().stopRefreshing();
+        EXPECT_EQ(clock.activeTimers(), 0) << cycle;
+    }
+    clock.advance(60);
+    EXPECT_EQ(clock.activeTimers(), 0);
+    EXPECT_EQ(node.count("register"), 3u);
+}
+
+TEST_F(RegistrationRetry, RepeatedStartsKeepOneRetryLoop) {
+    // Stops and starts while the first registration is still out: it decides what follows.
+    node.setLatency(std::chrono::milliseconds(100));
+    for (int i = 0; i < 3; ++i) {
+        state().startRefreshing();
+        state().stopRefreshing();
+    }
+    for (int i = 0; i < 3; ++i)
+        state().startRefreshing();
+    ASSERT_TRUE(retryPending());
+    EXPECT_EQ(node.count("register"), 1u);
+
+    for (size_t round = 2; round <= 4; ++round) {
+        clock.advance(WalletState::kRegistrationRetry);
+        ASSERT_TRUE(eventually([&] { return node.count("register") == round; })) << round;
+        ASSERT_TRUE(retryPending()) << round;
+    }
+    state().stopRefreshing();
+    clock.advance(60);
+    EXPECT_EQ(clock.activeTimers(), 0);
+    EXPECT_EQ(node.count("register"), 4u);
 }
 
 TEST_F(RefreshCycle, AnswersAfterTheStoreIsGoneChangeNothing) {

@@ -1,5 +1,7 @@
 #include "state/state_fixture.h"
 
+#include "platform/digest.h"
+
 #include <thread>
 
 namespace plr::testing {
@@ -24,7 +26,11 @@ FakeNode::FakeNode(TestHttpsServer& server) : server_(server) {
     server_.setDefaultHandler([this](const RecordedRequest& request) {
         std::this_thread::sleep_for(latency_.load());
         std::lock_guard lock(mutex_);
-        const auto found = answers_.find(keyOf(request));
+        const std::string key = keyOf(request);
+        if (accepted_ && key != "gbp.json" && key != "register" &&
+            request.header("Authorization") != *accepted_)
+            return TestResponse{401, "", "text/plain"};
+        const auto found = answers_.find(key);
         return found != answers_.end() ? found->second : TestResponse{404, "", "text/plain"};
     });
 }
@@ -42,6 +48,13 @@ void FakeNode::fail(const std::string& method, int64_t code, const std::string& 
 void FakeNode::raw(const std::string& method, int status, std::string body) {
     std::lock_guard lock(mutex_);
     answers_[method] = TestResponse{status, std::move(body)};
+}
+
+void FakeNode::acceptOnly(std::optional<std::pair<std::string, std::string>> pair) {
+    std::lock_guard lock(mutex_);
+    accepted_.reset();
+    if (pair)
+        accepted_ = "Basic " + base64Encode(pair->first + ":" + pair->second);
 }
 
 void FakeNode::priceFile(int status, std::string body) {

@@ -29,6 +29,9 @@ public:
     void registration(int status, std::string body);
     // Every answer waits this long, so the calls of one refresh are all in flight together.
     void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
+    // JSON-RPC calls whose Authorization is not this pair get 401 with an empty body, as the
+    // proxy answers them; none: every pair is accepted.
+    void acceptOnly(std::optional<std::pair<std::string, std::string>> pair);
 
     // Keys: the JSON-RPC method, "gbp.json" or "register".
     std::vector<RecordedRequest> requestsFor(const std::string& key) const;
@@ -39,6 +42,7 @@ private:
     TestHttpsServer& server_;
     mutable std::mutex mutex_;
     std::map<std::string, TestResponse> answers_;
+    std::optional<std::string> accepted_; // the Authorization value
     std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
 };
 

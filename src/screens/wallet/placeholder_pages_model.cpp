@@ -2,6 +2,7 @@
 
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
+#include "state/amount_text.h"
 
 namespace plr {
 
@@ -24,17 +25,14 @@ PlaceholderPagesModel::PlaceholderPagesModel(WalletModel* wallet, QObject* paren
             &PlaceholderPagesModel::historyTextChanged);
 }
 
-QString PlaceholderPagesModel::formatCoins(double coins) {
-    return QString::asprintf("PLR %.8f", coins);
-}
-
 QString PlaceholderPagesModel::balanceText() const {
-    return formatCoins(wallet_ ? wallet_->balance() : 0);
+    return QString::fromStdString(plrCoinText(wallet_ ? wallet_->balance() : 0));
 }
 
 QString PlaceholderPagesModel::pendingText() const {
     const double pending = wallet_ ? wallet_->unconfirmedBalance() : 0;
-    return pending == 0 ? QString() : tr("Pending: %1").arg(formatCoins(pending));
+    return pending == 0 ? QString()
+                        : tr("Pending: %1").arg(QString::fromStdString(plrCoinText(pending)));
 }
 
 QString PlaceholderPagesModel::errorText() const {

@@ -24,9 +24,6 @@ public:
     explicit PlaceholderPagesModel(QObject* parent = nullptr);
     explicit PlaceholderPagesModel(WalletModel* wallet, QObject* parent = nullptr);
 
-    // "PLR %.8f", without a locale.
-    static QString formatCoins(double coins);
-
     QString balanceText() const;
     // "Pending: PLR %.8f", empty while nothing is pending.
     QString pendingText() const;

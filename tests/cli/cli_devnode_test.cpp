@@ -1,29 +1,20 @@
 // pelorin-cli as a user runs it, against the devnode the ctest fixture started: real node,
 // real proxy, real TLS, a throw-away profile per test.
+#include "support/subprocess.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace plr::testing {
 namespace {
 
 using nlohmann::json;
-
-std::string quote(const std::string& word) {
-    std::string out = "'";
-    for (char c : word)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -38,38 +29,13 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a command line with stdin from /dev/null and stdout, stderr captured (no terminal).
-Outcome run(const std::vector<std::string>& words) {
-    TempDir scratch("plr-cli-run");
-    std::string command;
-    for (const auto& word : words)
-        command += quote(word) + " ";
-    command += "</dev/null 2>" + quote(scratch.path() + "/err");
-    Outcome result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer;
-    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = readFile(scratch.path() + "/err");
-    return result;
-}
-
 std::string devnodeDir() {
     const char* dir = std::getenv("PLR_DEVNODE_DIR");
     return dir ? dir : "";
 }
 
 std::string devnodeTool(const std::vector<std::string>& args) {
-    const Outcome r = run(args);
+    const Outcome r = runProgram(args);
     EXPECT_EQ(r.status, 0) << r.err;
     return trimmed(r.out);
 }
@@ -107,7 +73,7 @@ protected:
     Outcome cli(std::vector<std::string> args) {
         args.insert(args.begin(), {PELORIN_CLI_BIN, "--profile", profile.path(), "--config",
                                    devnodeDir() + "/wallet-config.json"});
-        return run(args);
+        return runProgram(args);
     }
     json cliJson(const std::vector<std::string>& args) {
         std::vector<std::string> withJson = {"--json"};

@@ -1,56 +1,15 @@
 // The built pelorin-cli as a subprocess against the in-process stand-in node: for outcomes that
 // would end the test program itself if they went wrong in-process.
 #include "state/state_fixture.h"
+#include "support/subprocess.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
-
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace plr::testing {
 namespace {
 
 using nlohmann::json;
-
-struct Outcome {
-    int status = -1; // 128 + N: ended by signal N
-    std::string out, err;
-};
-
-std::string quote(const std::string& word) {
-    std::string out = "'";
-    for (char c : word)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// stdin from /dev/null, stdout and stderr captured; bounded by `timeout`, which passes a signal
-// that ended the program on as status 128 + N.
-Outcome runCli(const std::vector<std::string>& args) {
-    TempDir scratch("plr-cli-program");
-    std::string command = "timeout 60 " + quote(PELORIN_CLI_BIN);
-    for (const auto& arg : args)
-        command += " " + quote(arg);
-    command += " </dev/null 2>" + quote(scratch.path() + "/err");
-    Outcome result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer;
-    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(scratch.path() + "/err");
-    std::stringstream err;
-    err << in.rdbuf();
-    result.err = err.str();
-    return result;
-}
 
 class CliProgram : public ::testing::Test {
 protected:
@@ -64,7 +23,8 @@ protected:
                                                                   .dump());
 
     Outcome balance() {
-        return runCli({"balance", "--profile", profile.path(), "--config", configFile});
+        return runProgram(
+            {PELORIN_CLI_BIN, "balance", "--profile", profile.path(), "--config", configFile});
     }
 };
 

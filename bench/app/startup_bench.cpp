@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +31,35 @@ constexpr int kRuns = 10;
 struct Launch {
     double firstFrameMs = 0;
     double balanceShownMs = 0;
+    // Measured only when asked for: resident memory 10 s after start, and CPU time spent over
+    // the 30 s after that, on Home with the node connected.
+    double rssMb = 0;
+    double idleCpuSeconds = 0;
 };
+
+// Resident set size of a process, in MB.
+double rssMb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// User plus system CPU time of a process and its threads, in seconds.
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which may hold spaces, start past the last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
 
 class BenchWorld {
 public:
@@ -47,10 +77,16 @@ public:
 
     bool ready() const { return ready_; }
 
-    std::optional<Launch> launch() {
+    // `backend`: empty for the program's own choice, else QSG_RHI_BACKEND or QT_QUICK_BACKEND.
+    std::optional<Launch> launch(bool measureIdle = false, const QString& backendVar = {},
+                                 const QString& backend = {}) {
         QProcess wallet;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_QUICK_BACKEND");
+        env.remove("QSG_RHI_BACKEND");
+        if (!backendVar.isEmpty())
+            env.insert(backendVar, backend);
         env.insert("PLR_BENCH_PIN", kPin);
         if (!env.contains("XDG_RUNTIME_DIR"))
             env.insert("XDG_RUNTIME_DIR", runtime_.path());
@@ -80,6 +116,17 @@ public:
                     balanceShown = ns;
             }
         }
+        Launch result;
+        if (measureIdle && balanceShown && wallet.state() == QProcess::Running) {
+            const auto at = [&](int seconds) {
+                std::this_thread::sleep_until(start + std::chrono::seconds(seconds));
+            };
+            at(10);
+            result.rssMb = rssMb(wallet.processId());
+            const double before = cpuSeconds(wallet.processId());
+            at(40);
+            result.idleCpuSeconds = cpuSeconds(wallet.processId()) - before;
+        }
         wallet.terminate();
         if (!wallet.waitForFinished(5000)) {
             wallet.kill();
@@ -89,7 +136,9 @@ public:
             return std::nullopt;
         const long long startNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-        return Launch{(*firstFrame - startNs) / 1e6, (*balanceShown - startNs) / 1e6};
+        result.firstFrameMs = (*firstFrame - startNs) / 1e6;
+        result.balanceShownMs = (*balanceShown - startNs) / 1e6;
+        return result;
     }
 
 private:
@@ -140,6 +189,39 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 void BM_StartToBalanceShown(benchmark::State& state) {
     measure(state, &Launch::balanceShownMs);
 }
+
+// Home left alone for 30 s with the node connected: CPU time spent (reported as the iteration
+// time) and resident memory, on the renderer the program picks and on OpenGL forced.
+void BM_IdleOnHome(benchmark::State& state, const char* backendVar, const char* backend) {
+    BenchWorld& world = BenchWorld::get();
+    if (!world.ready()) {
+        state.SkipWithError("no devnode");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<Launch> launch =
+            world.launch(true, QString::fromLatin1(backendVar), QString::fromLatin1(backend));
+        if (!launch) {
+            state.SkipWithError("the wallet showed no balance within 30 s");
+            return;
+        }
+        state.SetIterationTime(launch->idleCpuSeconds);
+        state.counters["rss_MB"] = launch->rssMb;
+    }
+}
+
+BENCHMARK_CAPTURE(BM_IdleOnHome, chosen, "", "")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleOnHome, opengl, "QSG_RHI_BACKEND", "opengl")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_StartToFirstFrame)
     ->UseManualTime()

@@ -8,7 +8,7 @@ ApplicationWindow {
     objectName: "appWindow"
     width: 390
     height: 844
-    minimumWidth: 320
+    minimumWidth: 360
     minimumHeight: 640
     visible: true
     title: qsTr("Pelorin Wallet")

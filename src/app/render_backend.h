@@ -4,14 +4,15 @@
 
 namespace plr {
 
-// Whether a renderer string names a rasterizer that runs on the CPU (Mesa's llvmpipe or
-// softpipe, SwiftShader, Microsoft's basic renderer).
-bool isSoftwareRasterizer(const QString& renderer);
+// Whether `driDir` offers a GPU render node (renderD*). Without one, Mesa can only rasterize
+// OpenGL on the CPU (llvmpipe).
+bool hasGpuRenderNode(const QString& driDir = QStringLiteral("/dev/dri"));
 
-// Chooses Qt Quick's own software renderer where OpenGL is only a CPU rasterizer or missing: it
-// draws these flat screens for a fraction of the memory and threads. QT_QUICK_BACKEND, when set,
-// decides instead. Call after the application object exists and before the first window.
-// Returns the renderer that was probed, empty when none was.
-QString chooseRenderBackend();
+// Chooses Qt Quick's own software renderer where no GPU can draw: these flat screens then cost
+// a fraction of the memory and threads that llvmpipe takes. Decided without creating an OpenGL
+// context, since merely loading Mesa's rasterizer costs tens of MB. QT_QUICK_BACKEND or
+// QSG_RHI_BACKEND, when set, decide instead. Call before the first window. Returns whether the
+// software renderer was chosen.
+bool chooseRenderBackend(const QString& driDir = QStringLiteral("/dev/dri"));
 
 } // namespace plr

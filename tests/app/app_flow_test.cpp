@@ -262,3 +262,35 @@ INSTANTIATE_TEST_SUITE_P(Owner, ForgotPinTest,
 
 } // namespace
 } // namespace plr::testing
+
+namespace plr::testing {
+namespace {
+
+// A desktop has keys where a phone has gestures: Ctrl+1…5 pick the tabs, F5 and Ctrl+R refresh.
+TEST_F(AppFlowTest, KeysSwitchTabsAndRefresh) {
+    setUpLockedWallet("112233");
+    launch();
+    tapPin("112233");
+    ASSERT_TRUE(shows("mainView"));
+
+    QTest::keyClick(window(), Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(selectedTab(), MainViewModel::History);
+    QTest::keyClick(window(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(selectedTab(), MainViewModel::Home);
+    QTest::keyClick(window(), Qt::Key_5, Qt::ControlModifier);
+    EXPECT_TRUE(shows("scannerSheet"));
+    EXPECT_EQ(selectedTab(), MainViewModel::Send);
+    ASSERT_TRUE(click("scannerCloseButton"));
+
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F5, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_R, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        scheduler.runPending();
+        const int before = core->wallet().requestsInFlight();
+        QTest::keyClick(window(), key, modifiers);
+        EXPECT_GT(core->wallet().requestsInFlight(), before) << key;
+    }
+}
+
+} // namespace
+} // namespace plr::testing

@@ -25,6 +25,26 @@ Rectangle {
     Component.onCompleted: mainModel.appear()
     Component.onDestruction: mainModel.disappear()
 
+    // A mouse cannot pull to refresh: the desktop's keys do it, and switch tabs.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        onActivated: mainModel.refresh()
+    }
+    Repeater {
+        model: mainModel.tabs
+
+        Item {
+            id: tabKey
+
+            required property int tab
+
+            Shortcut {
+                sequence: "Ctrl+" + (tabKey.tab + 1)
+                onActivated: mainModel.selectedTab = tabKey.tab
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

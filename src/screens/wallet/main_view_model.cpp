@@ -69,6 +69,11 @@ void MainViewModel::dismissScanner() {
     setShowScanner(false);
 }
 
+void MainViewModel::refresh() {
+    if (auto* model = wallet(); model && shown_)
+        model->refresh();
+}
+
 void MainViewModel::applyPendingAddress() {
     if (!app_)
         return;

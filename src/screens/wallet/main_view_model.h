@@ -48,6 +48,8 @@ public:
     Q_INVOKABLE void handleScan(const QString& code);
     // The scanner sheet closed without a result.
     Q_INVOKABLE void dismissScanner();
+    // Asks the node for fresh figures now (pull to refresh, F5).
+    Q_INVOKABLE void refresh();
 
 signals:
     void selectedTabChanged();

@@ -1,5 +1,6 @@
 #include "app/app_options.h"
 
+#include <cstdio>
 #include <set>
 
 namespace plr {
@@ -20,6 +21,8 @@ const std::set<std::string> kQtValueOptions = {
 const char* const kAppUsage = "usage: pelorin-wallet [options] [pelorin:ADDRESS]\n"
                               "  --tour DIR           save a picture of every screen in DIR, "
                               "then exit\n"
+                              "  --tour-size WxH      the window's size for the tour "
+                              "(default 390x844)\n"
                               "  --help               show this help\n";
 
 AppOptions parseAppOptions(int argc, char** argv) {
@@ -34,6 +37,17 @@ AppOptions parseAppOptions(int argc, char** argv) {
             if (i + 1 >= argc || std::string(argv[i + 1]).empty())
                 throw ConfigError("--tour needs a directory");
             options.tourDir = argv[++i];
+        } else if (arg == "--tour-size") {
+            const std::string size = i + 1 < argc ? argv[++i] : "";
+            int width = 0;
+            int height = 0;
+            char extra = 0;
+            if (std::sscanf(size.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 360 ||
+                height < 640 || width > 7680 || height > 4320)
+                throw ConfigError("--tour-size needs WIDTHxHEIGHT, at least 360x640, got \"" +
+                                  size + "\"");
+            options.tourWidth = width;
+            options.tourHeight = height;
         } else if (arg.rfind("--", 0) == 0) {
             throw ConfigError("unknown option " + arg);
         } else if (arg.size() > 1 && arg[0] == '-') {

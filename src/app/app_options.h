@@ -9,6 +9,8 @@ namespace plr {
 struct AppOptions {
     ProfileOptions profile;
     std::string tourDir; // non-empty: render every screen into it and exit
+    int tourWidth = 390; // the window's size for the tour's pictures
+    int tourHeight = 844;
     std::string link;    // a payment link to open
     bool help = false;
 };

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
 
     std::optional<Tour> tour;
     if (touring) {
+        window->resize(options.tourWidth, options.tourHeight);
         tour.emplace(*window, pelorin, QString::fromStdString(options.tourDir));
         QObject::connect(&*tour, &Tour::finished, &app,
                          [](int code) { QCoreApplication::exit(code); });

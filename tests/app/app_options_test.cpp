@@ -23,6 +23,11 @@ TEST(AppOptions, ReadsTheSharedFlagsTheTourAndALink) {
     EXPECT_EQ(options.tourDir, "/out");
     EXPECT_EQ(options.link, "pelorin:TAbc");
     EXPECT_FALSE(options.help);
+    EXPECT_EQ(options.tourWidth, 390);
+    EXPECT_EQ(options.tourHeight, 844);
+    const AppOptions desktop = parse({"--tour", "/out", "--tour-size", "1280x800"});
+    EXPECT_EQ(desktop.tourWidth, 1280);
+    EXPECT_EQ(desktop.tourHeight, 800);
 }
 
 TEST(AppOptions, LeavesTheToolkitsOwnOptionsAndTheirValuesAlone) {
@@ -56,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Flags, BadFlags,
                          ::testing::Values(BadCase{{"--bogus"}, "unknown option --bogus"},
                                            BadCase{{"--tour"}, "--tour needs a directory"},
                                            BadCase{{"--profile"}, "--profile needs a value"},
+                                           BadCase{{"--tour-size", "1280"}, "--tour-size"},
+                                           BadCase{{"--tour-size", "100x100"}, "at least 360x640"},
+                                           BadCase{{"--tour-size", "800x600x"}, "--tour-size"},
+                                           BadCase{{"--tour-size"}, "--tour-size"},
                                            BadCase{{"--proxy-port", "0"}, "--proxy-port"},
                                            BadCase{{"pelorin:TA", "pelorin:TB"}, "only one link"}));
 

@@ -80,9 +80,13 @@ Rectangle {
             Layout.preferredHeight: Theme.tabBarHeight
             color: Theme.bar
 
+            // On a wide window the tabs stay within a readable width, centred.
             RowLayout {
-                anchors.fill: parent
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
                 anchors.bottomMargin: Theme.spaceXS
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, Theme.readableWidth)
                 spacing: 0
 
                 Repeater {

@@ -2,13 +2,13 @@
 # Runs the tour on a fresh profile against the devnode: it must save every picture, with the node
 # answering and without a warning from the toolkit.
 set -euo pipefail
-WALLET=$1 CONFIG=$2 OUT=$3
+WALLET=$1 CONFIG=$2 OUT=$3 SIZE=${4:-390x844}
 rm -rf "$OUT"
 profile=$(mktemp -d)
 runtime=$(mktemp -d)
 trap 'rm -rf "$profile" "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
-"$WALLET" --config "$CONFIG" --profile "$profile" --tour "$OUT" >"$profile/out" 2>"$profile/err" || {
+"$WALLET" --config "$CONFIG" --profile "$profile" --tour "$OUT" --tour-size "$SIZE" >"$profile/out" 2>"$profile/err" || {
     cat "$profile/err" >&2
     exit 1
 }

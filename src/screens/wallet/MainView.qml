@@ -54,8 +54,7 @@ Rectangle {
             Layout.fillHeight: true
             currentIndex: mainModel.selectedTab
 
-            HomePlaceholder {
-                model: pages
+            HomeView {
             }
             PlaceholderPage {
                 objectName: "sendPage"
@@ -67,10 +66,7 @@ Rectangle {
                 title: qsTr("Receive")
                 detail: pages.receiveText
             }
-            PlaceholderPage {
-                objectName: "historyPage"
-                title: qsTr("History")
-                detail: pages.historyText
+            HistoryView {
             }
         }
 

@@ -66,7 +66,11 @@ Rectangle {
                 title: qsTr("Receive")
                 detail: pages.receiveText
             }
-            HistoryView {
+            // Made on first visit, then kept, so the start costs only what Home needs.
+            Loader {
+                active: StackLayout.isCurrentItem || item !== null
+                sourceComponent: HistoryView {
+                }
             }
         }
 

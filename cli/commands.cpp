@@ -22,10 +22,6 @@ struct Failure {
     std::string message;
 };
 
-int64_t satoshis(double coins) {
-    return std::llround(coins * 1e8);
-}
-
 class Session {
 public:
     Session(const CliArgs& args, CliIo& io, const LoadedProfile& loaded)

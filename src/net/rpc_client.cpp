@@ -19,6 +19,11 @@ constexpr long kUnauthorized = 401;
 constexpr long kBadGateway = 502;
 constexpr long kGatewayTimeout = 504;
 
+// Calls that spend or change the wallet: one that reached the node must not run twice.
+bool changesWallet(const std::string& method) {
+    return method == "sendtoaddress" || method == "importprivkey" || method == "getnewaddress";
+}
+
 bool holdsNonFinite(const json& value) {
     if (value.is_number_float())
         return !std::isfinite(value.get<double>());
@@ -141,6 +146,7 @@ void PLRRPCClient::send(std::shared_ptr<const PendingCall<T>> call, bool renewed
         {"Content-Type", "application/json"}, {"User-Agent", kUserAgent}, {"Authorization", auth}};
     request.body = call->body;
     request.timeoutSeconds = kRequestTimeoutSeconds;
+    request.sendOnce = changesWallet(call->method);
     session_.send(std::move(request),
                   [this, call, renewed, auth = std::move(auth)](Result<HttpResponse> answer) {
                       // A refused request never reached the node, so sending it again spends

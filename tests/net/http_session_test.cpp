@@ -199,6 +199,24 @@ TEST_F(SessionTest, OnlyAFailureAfterTheRequestWentOutLeavesTheOutcomeUnknown) {
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
+// libcurl resends a request whose reused connection closed before any answer; a payment that
+// reached the node would go out twice.
+TEST_F(SessionTest, ASendOnceRequestIsNotResentWhenItsConnectionDrops) {
+    server.handle("/drop", [](const RecordedRequest&) {
+        TestResponse dropped;
+        dropped.drop = true;
+        return dropped;
+    });
+    ASSERT_TRUE(sendAndWait(session, post(server.baseUrl() + "/")).ok()); // a connection to reuse
+    server.clearRequests();
+    HttpRequest request = post(server.baseUrl() + "/drop");
+    request.sendOnce = true;
+    const auto result = sendAndWait(session, request);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().outcomeUnknown());
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST_F(SessionTest, NotTlsIsATransportError) {
     // A plain-text answer to the TLS handshake.
     const int port = closedPort();

@@ -42,11 +42,14 @@ TEST_F(Outbox, EachWayASendEndsAndWhetherTheWalletRefreshes) {
         c.node(node);
         settle();
         const size_t balanceCalls = node.count("getwalletinfo");
+        const size_t sends = node.count("sendtoaddress");
         ASSERT_TRUE(outbox().send("Tdest", 1.5, false)) << c.name;
         EXPECT_EQ(outbox().outcome().status, Status::sending) << c.name;
         awaitOutcome();
         const auto& outcome = outbox().outcome();
         EXPECT_EQ(outcome.status, c.status) << c.name;
+        // Even where the connection was reused and then dropped: never a second payment.
+        EXPECT_EQ(node.count("sendtoaddress"), sends + 1) << c.name;
         EXPECT_EQ(outcome.address, "Tdest");
         EXPECT_EQ(outcome.amount, 1.5);
         if (c.status == Status::succeeded) {

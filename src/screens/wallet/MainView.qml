@@ -57,10 +57,11 @@ Rectangle {
             HomePlaceholder {
                 model: pages
             }
-            PlaceholderPage {
+            SendView {
                 objectName: "sendPage"
-                title: qsTr("Send")
-                detail: mainModel.scannedAddress
+                prefillAddress: mainModel.scannedAddress
+                onPrefillTaken: mainModel.scannedAddress = ""
+                onScanRequested: mainModel.selectedTab = MainViewModel.Scan
             }
             PlaceholderPage {
                 objectName: "receivePage"

@@ -35,15 +35,20 @@ Rectangle {
         syncDialogs();
     }
 
-    // The dialogs follow the model, which owns every rule about when they show.
+    onVisibleChanged: syncDialogs()
+
+    // The dialogs follow the model, which owns every rule about when they show, while this tab
+    // is the one shown: an outcome that arrives on another tab waits for the way back.
     function syncDialogs() {
-        if (send.showConfirm && !confirmDialog.visible)
+        const confirmShown = visible && send.showConfirm;
+        if (confirmShown && !confirmDialog.visible)
             confirmDialog.open();
-        else if (!send.showConfirm && confirmDialog.visible)
+        else if (!confirmShown && confirmDialog.visible)
             confirmDialog.close();
-        if (send.showResult && !resultDialog.visible)
+        const resultShown = visible && send.showResult;
+        if (resultShown && !resultDialog.visible)
             resultDialog.open();
-        else if (!send.showResult && resultDialog.visible)
+        else if (!resultShown && resultDialog.visible)
             resultDialog.close();
     }
 
@@ -203,9 +208,9 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(root.width - 2 * Theme.spaceXXL, Theme.readableWidth)
         padding: Theme.spaceXXL
-        closePolicy: Popup.CloseOnEscape
+        // Closed by the model only, so that hiding the tab cancels nothing.
+        closePolicy: Popup.NoAutoClose
         onOpened: confirmContent.forceActiveFocus()
-        onClosed: send.cancelConfirm()
 
         Overlay.modal: Rectangle {
             color: Theme.scrim
@@ -222,6 +227,7 @@ Rectangle {
             spacing: Theme.spaceL
             Keys.onReturnPressed: send.confirm()
             Keys.onEnterPressed: send.confirm()
+            Keys.onEscapePressed: send.cancelConfirm()
 
             AppText {
                 Layout.fillWidth: true
@@ -273,9 +279,8 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(root.width - 2 * Theme.spaceXXL, Theme.readableWidth)
         padding: Theme.spaceXXL
-        closePolicy: Popup.CloseOnEscape
+        closePolicy: Popup.NoAutoClose
         onOpened: resultContent.forceActiveFocus()
-        onClosed: send.dismissResult()
 
         Overlay.modal: Rectangle {
             color: Theme.scrim
@@ -292,6 +297,7 @@ Rectangle {
             spacing: Theme.spaceL
             Keys.onReturnPressed: send.dismissResult()
             Keys.onEnterPressed: send.dismissResult()
+            Keys.onEscapePressed: send.dismissResult()
 
             AppText {
                 objectName: "resultTitle"

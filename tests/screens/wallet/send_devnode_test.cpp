@@ -27,15 +27,21 @@ std::string devnodeDir() {
     return dir ? dir : "";
 }
 
-std::string devnode(std::vector<std::string> args) {
-    args.insert(args.begin(), PLR_DEVNODE_SCRIPT);
-    args.insert(args.end(), {"--dir", devnodeDir()});
+std::string devnode(const std::vector<std::string>& args) {
     const Outcome r = runProgram(args);
     EXPECT_EQ(r.status, 0) << r.err;
     std::string out = r.out;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;
+}
+void mine(int blocks) {
+    devnode({PLR_DEVNODE_SCRIPT, "mine", std::to_string(blocks), "--dir", devnodeDir()});
+}
+// An address of the devnode's second wallet, straight from the node.
+std::string otherAddress() {
+    return devnode({PLR_DEVNODE_SCRIPT, "rpc", "--dir", devnodeDir(), "--wallet", "devnode_other",
+                    "getnewaddress"});
 }
 
 class SendAgainstDevnode : public ::testing::Test {
@@ -113,10 +119,10 @@ protected:
 
 // The one test that spends: a typed amount, then everything that is left.
 TEST_F(SendAgainstDevnode, ASendShowsItsIdAndReachesTheHistoryAndMaxEmptiesTheWallet) {
-    devnode({"mine", "1"}); // matures a block reward, so there is always something to send
+    mine(1); // matures a block reward, so there is always something to send
     refreshed();
     ASSERT_GT(core->wallet().balance(), 1.5);
-    const std::string to = devnode({"rpc", "--wallet", "devnode_other", "getnewaddress"});
+    const std::string to = otherAddress();
 
     typeInto("sendAddressField", QString::fromStdString(to));
     typeInto("sendAmountField", "1.5");
@@ -125,7 +131,7 @@ TEST_F(SendAgainstDevnode, ASendShowsItsIdAndReachesTheHistoryAndMaxEmptiesTheWa
     ASSERT_TRUE(driver.click("resultOkButton"));
     EXPECT_EQ(text("sendAddressField"), "");
 
-    devnode({"mine", "1"});
+    mine(1);
     refreshed();
     const Transaction* sent = findSend(txid);
     ASSERT_TRUE(sent) << "the send is in the wallet's history";

@@ -221,5 +221,27 @@ TEST_F(SendViewTest, TheMainScreenHandsOverItsAddressAndOpensItsScanner) {
     main->disappear();
 }
 
+// The outcome of a send waits on the Send tab: it does not cover the tab the person went to.
+TEST_F(SendViewTest, AnOutcomeThatArrivesOnAnotherTabShowsOnTheWayBack) {
+    setBalance(3);
+    show(QStringLiteral("MainView.qml"));
+    auto* main = view.rootObject()->property("model").value<MainViewModel*>();
+    ASSERT_TRUE(main);
+    main->setSelectedTab(MainViewModel::Send);
+    typeInto("sendAddressField", "Tdest");
+    typeInto("sendAmountField", "1");
+    ASSERT_TRUE(click("sendButton"));
+    node.hold("sendtoaddress");
+    ASSERT_TRUE(click("confirmSendButton"));
+    main->setSelectedTab(MainViewModel::History);
+    node.release();
+    ASSERT_TRUE(eventually([&] { return !core->outbox().isSending(); }));
+    EXPECT_FALSE(find("resultDialog"));
+    main->setSelectedTab(MainViewModel::Send);
+    EXPECT_TRUE(eventually([&] { return find("resultDialog") != nullptr; }));
+    EXPECT_EQ(text("resultTitle"), "Sent!");
+    main->disappear();
+}
+
 } // namespace
 } // namespace plr::testing

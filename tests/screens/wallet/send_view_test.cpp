@@ -173,6 +173,25 @@ TEST_F(SendViewTest, AnUnknownOutcomeSaysSoAndKeepsTheFields) {
     EXPECT_EQ(text("sendAddressField"), "Tdest");
 }
 
+// From the keyboard alone: Tab from the address to the amount, Enter to confirm, Esc to go back.
+TEST_F(SendViewTest, TheKeyboardReachesEveryStep) {
+    setBalance(3);
+    show(QStringLiteral("SendView.qml"));
+    typeInto("sendAddressField", "Tdest");
+    QQuickItem* amount = find("sendAmountField");
+    for (int i = 0; i < 5 && !amount->hasActiveFocus(); ++i)
+        QTest::keyClick(&view, Qt::Key_Tab);
+    ASSERT_TRUE(amount->hasActiveFocus());
+    for (const char c : std::string("0.25"))
+        QTest::keyClick(&view, c);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return find("confirmDialog") != nullptr; }));
+    EXPECT_EQ(text("confirmMessage"), "Send 0.25000000 PLR to\nTdest");
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return !find("confirmDialog"); }));
+    EXPECT_EQ(node.count("sendtoaddress"), 0u);
+}
+
 // Every button and field a person can reach has a name a screen reader can announce.
 TEST_F(SendViewTest, EveryButtonAndFieldHasAnAccessibleName) {
     setBalance(3);

@@ -56,10 +56,11 @@ Rectangle {
 
             HomeView {
             }
-            PlaceholderPage {
+            SendView {
                 objectName: "sendPage"
-                title: qsTr("Send")
-                detail: mainModel.scannedAddress
+                prefillAddress: mainModel.scannedAddress
+                onPrefillTaken: mainModel.scannedAddress = ""
+                onScanRequested: mainModel.selectedTab = MainViewModel.Scan
             }
             PlaceholderPage {
                 objectName: "receivePage"

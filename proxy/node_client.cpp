@@ -42,8 +42,9 @@ std::string NodeClient::describe() const {
     return "http://" + endpoint_.host + ":" + std::to_string(endpoint_.port);
 }
 
-std::unique_ptr<NodeConnection> NodeClient::take() {
-    {
+std::unique_ptr<NodeConnection> NodeClient::take(Delivery delivery) {
+    // A fresh connection is never redialled: what the node may have read is not sent again.
+    if (delivery == Delivery::mayRepeat) {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
@@ -76,13 +77,14 @@ bool NodeClient::reloadCookie() {
     return true;
 }
 
-NodeReply NodeClient::postOnce(const std::string& path, const std::string& body) {
+NodeReply NodeClient::postOnce(const std::string& path, const std::string& body,
+                               Delivery delivery) {
     std::string authorization;
     {
         std::lock_guard lock(mutex_);
         authorization = authorization_;
     }
-    auto connection = take();
+    auto connection = take(delivery);
     HttpReply http;
     const auto error = connection->post(path, authorization, body, connectTimeout_,
                                         NodeConnection::Clock::now() + requestTimeout_, http);
@@ -112,11 +114,11 @@ NodeReply NodeClient::postOnce(const std::string& path, const std::string& body)
     return reply;
 }
 
-NodeReply NodeClient::post(const std::string& path, const std::string& body) {
-    NodeReply reply = postOnce(path, body);
+NodeReply NodeClient::post(const std::string& path, const std::string& body, Delivery delivery) {
+    NodeReply reply = postOnce(path, body, delivery);
     // A restarted node writes a new cookie; a refused call ran nothing, so it can be sent again.
     if (reply.status == 401 && reloadCookie())
-        reply = postOnce(path, body);
+        reply = postOnce(path, body, delivery);
     return reply;
 }
 

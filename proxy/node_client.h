@@ -50,8 +50,13 @@ public:
     NodeClient(const NodeClient&) = delete;
     NodeClient& operator=(const NodeClient&) = delete;
 
+    // Whether a call may reach the node twice. A reused connection that the node closed is
+    // dialled again, which is safe only where running the call twice changes nothing.
+    enum class Delivery { mayRepeat, atMostOnce };
+
     // Posts a JSON-RPC body to `path` and hands back the node's status and body as they came.
-    NodeReply post(const std::string& path, const std::string& body);
+    NodeReply post(const std::string& path, const std::string& body,
+                   Delivery delivery = Delivery::mayRepeat);
 
     // The proxy's own calls: the "result", or NodeError.
     nlohmann::json call(const std::string& path, const std::string& method,
@@ -60,10 +65,10 @@ public:
     std::string describe() const; // "http://host:port", for messages
 
 private:
-    std::unique_ptr<NodeConnection> take();
+    std::unique_ptr<NodeConnection> take(Delivery delivery);
     void giveBack(std::unique_ptr<NodeConnection> connection);
     bool reloadCookie();
-    NodeReply postOnce(const std::string& path, const std::string& body);
+    NodeReply postOnce(const std::string& path, const std::string& body, Delivery delivery);
 
     NodeEndpoint endpoint_;
     std::chrono::milliseconds connectTimeout_;

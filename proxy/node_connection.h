@@ -31,7 +31,8 @@ public:
 
     // Sends one POST and reads the reply; connects first when needed. A reused connection that
     // turns out closed by the node before any reply byte is redialled once: the node closes
-    // only idle connections, so the request had not been read.
+    // idle connections, so the request most likely had not been read. Calls that must not run
+    // twice come on a fresh connection, which is never redialled.
     ExchangeError post(const std::string& path, const std::string& authorization,
                        const std::string& body, std::chrono::milliseconds connectTimeout,
                        Clock::time_point deadline, HttpReply& reply);

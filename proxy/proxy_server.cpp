@@ -159,7 +159,9 @@ struct ProxyServer::Impl {
             return;
         }
 
-        NodeReply reply = node.post(route->nodePath(), call.forwardBody);
+        NodeReply reply = node.post(route->nodePath(), call.forwardBody,
+                                    changesWallet(call.method) ? NodeClient::Delivery::atMostOnce
+                                                               : NodeClient::Delivery::mayRepeat);
         if (reply.failure != NodeReply::Failure::None || reply.status == 401) {
             const bool timeout = reply.failure == NodeReply::Failure::Timeout;
             const std::string problem = reply.status == 401 ? "the node refused the proxy"

@@ -25,6 +25,10 @@ bool isNodeMethod(std::string_view method) {
     return std::find(methods.begin(), methods.end(), method) != methods.end();
 }
 
+bool changesWallet(std::string_view method) {
+    return method == "sendtoaddress" || method == "importprivkey" || method == "getnewaddress";
+}
+
 bool isWalletMethod(std::string_view method) {
     static constexpr std::array<std::string_view, 5> methods = {
         "getwalletinfo", "listtransactions", "getnewaddress", "sendtoaddress", "importprivkey"};

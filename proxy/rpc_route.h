@@ -19,5 +19,7 @@ std::optional<RpcRoute> parseRpcRoute(std::string_view path);
 
 bool isNodeMethod(std::string_view method);
 bool isWalletMethod(std::string_view method);
+// Methods that spend or change the wallet: sent to the node at most once.
+bool changesWallet(std::string_view method);
 
 } // namespace plr::proxy

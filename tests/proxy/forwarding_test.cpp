@@ -255,6 +255,27 @@ TEST_F(Forwarding, AConnectionTheNodeClosedWhileIdleIsDialledAgain) {
     EXPECT_NE(seen[0].remotePort, seen[1].remotePort);
 }
 
+// A reused connection can be closed by the node just as a call goes out; redialling would then
+// pay twice. Calls that change the wallet go on a connection of their own.
+TEST_F(Forwarding, CallsThatChangeTheWalletNeverRideAReusedConnection) {
+    ASSERT_TRUE(proxy.post("/wallet/plr_builtin/", R"({"id":1,"method":"getwalletinfo"})"));
+    for (const char* method : {"sendtoaddress", "importprivkey", "getnewaddress"})
+        ASSERT_TRUE(
+            proxy.post("/wallet/plr_builtin/",
+                       json{{"id", 1}, {"method", method}, {"params", json::array()}}.dump()));
+    ASSERT_TRUE(proxy.post("/wallet/plr_builtin/", R"({"id":1,"method":"getwalletinfo"})"));
+    const auto seen = node.requests();
+    ASSERT_EQ(seen.size(), 5u);
+    std::set<int> ports;
+    for (size_t i = 1; i <= 3; ++i) {
+        EXPECT_NE(seen[i].remotePort, seen[0].remotePort) << seen[i].body;
+        ports.insert(seen[i].remotePort);
+    }
+    EXPECT_EQ(ports.size(), 3u);
+    ports.insert(seen[0].remotePort);
+    EXPECT_TRUE(ports.count(seen[4].remotePort)) << "reads still reuse";
+}
+
 TEST_F(Forwarding, ConnectionsToTheNodeAreReused) {
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(proxy.post("/wallet/plr_builtin/", R"({"id":1,"method":"getwalletinfo"})"));

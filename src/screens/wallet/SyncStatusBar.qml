@@ -24,15 +24,12 @@ Rectangle {
     readonly property bool animating: status.pulse && bar.visible
                                       && Window.visibility !== Window.Minimized
                                       && Window.visibility !== Window.Hidden
-    property real phase: 0
+    readonly property real phase: status.phase
 
-    Timer {
-        objectName: "pulseTimer"
-        interval: Theme.pulseStep
-        repeat: true
-        running: bar.animating
-        onTriggered: bar.phase = (bar.phase + interval / Theme.pulsePeriod) % 1
-        onRunningChanged: bar.phase = 0
+    Binding {
+        target: status
+        property: "animating"
+        value: bar.animating
     }
 
     RowLayout {

@@ -3,6 +3,7 @@
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 #include "ui/plr_color.h"
+#include "ui/theme.h"
 
 namespace plr {
 
@@ -11,8 +12,40 @@ SyncStatusModel::SyncStatusModel(QObject* parent)
 
 SyncStatusModel::SyncStatusModel(WalletModel* wallet, QObject* parent)
     : QObject(parent), wallet_(wallet) {
+    const Theme theme;
+    steps_.setInterval(theme.pulseStep);
+    steps_.setTimerType(Qt::CoarseTimer);
+    const qreal step = qreal(theme.pulseStep) / theme.pulsePeriod;
+    connect(&steps_, &QTimer::timeout, this, [this, step] {
+        phase_ = phase_ + step >= 1 - 1e-9 ? 0 : phase_ + step;
+        emit phaseChanged();
+    });
     if (wallet_)
-        connect(wallet_, &WalletModel::connectionsChanged, this, &SyncStatusModel::changed);
+        connect(wallet_, &WalletModel::connectionsChanged, this, [this] {
+            updateTimer();
+            emit changed();
+        });
+}
+
+void SyncStatusModel::setAnimating(bool animating) {
+    if (animating == animating_)
+        return;
+    animating_ = animating;
+    updateTimer();
+    emit animatingChanged();
+}
+
+void SyncStatusModel::updateTimer() {
+    const bool run = animating_ && pulse();
+    if (run == steps_.isActive())
+        return;
+    if (run) {
+        steps_.start();
+    } else {
+        steps_.stop();
+        phase_ = 0;
+        emit phaseChanged();
+    }
 }
 
 bool SyncStatusModel::connected() const {

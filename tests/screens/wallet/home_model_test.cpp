@@ -183,10 +183,19 @@ TEST_F(HomeModelTest, ThePulseFollowsTheConnection) {
     EXPECT_TRUE(status.pulse());
     EXPECT_EQ(status.tint(), PLRColor::green());
     EXPECT_EQ(status.text(), "Connected  •  3 peers");
+    // The halo moves only while its view can be seen.
+    QSignalSpy stepped(&status, &SyncStatusModel::phaseChanged);
+    EXPECT_FALSE(stepped.wait(700));
+    status.setAnimating(true);
+    ASSERT_TRUE(stepped.wait(2000));
+    EXPECT_GT(status.phase(), 0);
     setFailing(true);
     fetch([](WalletState& s) { s.fetchPeers(); });
     EXPECT_FALSE(status.pulse());
     EXPECT_EQ(status.text(), "Not Connected");
+    EXPECT_EQ(status.phase(), 0) << "losing the connection stops the pulse at once";
+    stepped.clear();
+    EXPECT_FALSE(stepped.wait(700));
     EXPECT_GE(changed.count(), 2);
 }
 

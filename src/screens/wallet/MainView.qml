@@ -56,18 +56,22 @@ Rectangle {
 
             HomeView {
             }
-            SendView {
-                objectName: "sendPage"
-                prefillAddress: mainModel.scannedAddress
-                onPrefillTaken: mainModel.scannedAddress = ""
-                onScanRequested: mainModel.selectedTab = MainViewModel.Scan
+            // Pages other than Home are made on first visit, then kept, so the start costs only
+            // what Home needs. A link or a scan selects Send, which makes it.
+            Loader {
+                active: StackLayout.isCurrentItem || item !== null
+                sourceComponent: SendView {
+                    objectName: "sendPage"
+                    prefillAddress: mainModel.scannedAddress
+                    onPrefillTaken: mainModel.scannedAddress = ""
+                    onScanRequested: mainModel.selectedTab = MainViewModel.Scan
+                }
             }
             PlaceholderPage {
                 objectName: "receivePage"
                 title: qsTr("Receive")
                 detail: pages.receiveText
             }
-            // Made on first visit, then kept, so the start costs only what Home needs.
             Loader {
                 active: StackLayout.isCurrentItem || item !== null
                 sourceComponent: HistoryView {

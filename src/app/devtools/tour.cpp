@@ -123,6 +123,30 @@ void Tour::buildScript() {
     click("confirmCancelButton");
     waitFor("the send tab again", [this] { return !driver_.ready("confirmDialog"); });
 
+    // The error dialog from a real refusal: the node takes no address it cannot parse, so this
+    // spends nothing either.
+    steps_.push_back({"Send to take a form", [this] { return driver_.ready("sendPage"); }, 0,
+                      [this] {
+                          QQuickItem* view = driver_.find("sendPage");
+                          auto* model = view ? view->property("model").value<QObject*>() : nullptr;
+                          return model && model->setProperty("toAddress", "nonsense") &&
+                                 model->setProperty("amountText", "0.1");
+                      }});
+    click("sendButton");
+    waitFor("the send confirmation", [this] { return driver_.ready("confirmDialog"); });
+    click("confirmSendButton");
+    waitFor("the node's refusal", [this] { return driver_.ready("resultDialog"); });
+    shot("send-error", 200);
+    click("resultOkButton");
+    waitFor("the send tab again", [this] { return !driver_.ready("resultDialog"); });
+
+    click("tabHistory");
+    click("historyRow0");
+    waitFor("a transaction's details", [this] { return driver_.ready("transactionDetails"); });
+    shot("history-details", 200);
+    click("closeDetailsButton");
+    waitFor("the history again", [this] { return !driver_.ready("transactionDetails"); });
+
     click("tabScan");
     waitFor("the scanner sheet", [this] { return driver_.ready("scannerSheet"); });
     shot("scan");

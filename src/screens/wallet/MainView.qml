@@ -62,10 +62,7 @@ Rectangle {
                 title: qsTr("Send")
                 detail: mainModel.scannedAddress
             }
-            PlaceholderPage {
-                objectName: "receivePage"
-                title: qsTr("Receive")
-                detail: pages.receiveText
+            ReceiveView {
             }
             PlaceholderPage {
                 objectName: "historyPage"
@@ -135,9 +132,10 @@ Rectangle {
         }
     }
 
-    ScannerPlaceholder {
+    ScannerSheet {
         anchors.fill: parent
         visible: mainModel.showScanner
+        onScanned: code => mainModel.handleScan(code)
         onDismissed: mainModel.dismissScanner()
     }
 }

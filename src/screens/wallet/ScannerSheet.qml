@@ -1,0 +1,45 @@
+import QtQuick
+import Pelorin.Screens.Wallet
+
+// The scanner as a full-window sheet. Its presenter decides when it shows; each showing gets a
+// fresh scanner (which can deliver one text), and hiding the sheet destroys it, which stops the
+// camera. After a scan or "← Back" the sheet closes itself.
+Item {
+    id: root
+
+    signal scanned(string code)
+    signal dismissed()
+
+    function close() {
+        content.active = false
+    }
+
+    objectName: "scannerSheet"
+    onVisibleChanged: content.active = visible
+    Component.onCompleted: content.active = visible
+
+    // Nothing under the sheet takes a tap.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+    }
+
+    Loader {
+        id: content
+
+        anchors.fill: parent
+        active: false
+        focus: true
+
+        sourceComponent: QRScannerView {
+            onScanned: code => {
+                root.scanned(code)
+                root.close()
+            }
+            onCancelled: {
+                root.dismissed()
+                root.close()
+            }
+        }
+    }
+}

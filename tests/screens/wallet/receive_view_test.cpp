@@ -1,0 +1,218 @@
+#include "app/devtools/ui_driver.h"
+#include "app/shell_fixture.h"
+#include "identity/device_token_manager.h"
+#include "screens/wallet/main_view_model.h"
+#include "screens/wallet/qr_frame_decoder.h"
+#include "screens/wallet/qr_frames.h"
+#include "screens/wallet/scanner_model.h"
+#include "state/wallet_state.h"
+#include "ui/app_style.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMediaDevices>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <set>
+
+namespace plr::testing {
+namespace {
+
+const QString kAddress = QStringLiteral("TJ8xq4WnVb3KcR7dMh2YpLz6sFu9gEa5Nw");
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings.append(message);
+    g_previousHandler(type, context, message);
+}
+
+// The wallet screens' real QML, rendered headless over a real wallet core in virtual time,
+// pressed by objectName.
+class WalletViewsTest : public ShellTest {
+protected:
+    static void SetUpTestSuite() { applyAppStyle(); }
+
+    void SetUp() override {
+        g_warnings.clear();
+        g_previousHandler = qInstallMessageHandler(recordWarnings);
+        view_.setResizeMode(QQuickView::SizeRootObjectToView);
+        view_.resize(390, 844);
+    }
+    void TearDown() override {
+        view_.setSource({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qInstallMessageHandler(g_previousHandler);
+        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+    }
+
+    QQuickItem* show(const QString& file) {
+        view_.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view_.setSource(QUrl(QStringLiteral("qrc:/Pelorin/Screens/Wallet/") + file));
+        EXPECT_EQ(view_.status(), QQuickView::Ready);
+        view_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view_));
+        return view_.rootObject();
+    }
+
+    // An address stored for this device, published the way a refresh publishes it.
+    void publishStoredAddress(const QString& address) {
+        core->tokens().keychainSave(DeviceTokenManager::receiveAddrKey, address.toStdString());
+        core->wallet().fetchReceiveAddress();
+        scheduler.runPending();
+        ASSERT_EQ(core->wallet().receiveAddress(), address.toStdString());
+    }
+
+    // Scene changes and deferred deletions land before the next look.
+    QQuickItem* find(const QString& name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return driver_.find(name);
+    }
+    bool click(const QString& name) { return driver_.click(name); }
+    QString text(const QString& name) {
+        QQuickItem* item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    QQuickView view_;
+    UiDriver driver_{view_};
+};
+
+TEST_F(WalletViewsTest, TheDrawnQrCodeReadsBackAsExactlyTheAddressWithSharpModules) {
+    publishStoredAddress(kAddress);
+    show(QStringLiteral("ReceiveView.qml"));
+    EXPECT_EQ(text("receiveAddressText"), kAddress);
+    QQuickItem* code = find(QStringLiteral("qrCodeImage"));
+    ASSERT_TRUE(code);
+    QTRY_COMPARE_WITH_TIMEOUT(code->property("status").toInt(), 1, 5000); // Image.Ready
+
+    const QImage window = view_.grabWindow();
+    const auto read = decodeQrCode(window);
+    ASSERT_TRUE(read) << "no code on the rendered screen";
+    EXPECT_EQ(QString::fromStdString(*read), kAddress);
+
+    // Unsmoothed and a whole number of pixels per module: only pure dark and light inside.
+    const QRectF rect = code->mapRectToScene(QRectF(0, 0, code->width(), code->height()));
+    const int modules = qrCodeModules(kAddress);
+    ASSERT_GT(rect.width(), 0);
+    EXPECT_EQ(int(rect.width()) % modules, 0) << rect.width() << " px for " << modules;
+    EXPECT_LE(rect.width(), 220);
+    std::set<int> greys;
+    const QImage drawn = window.copy(rect.toRect());
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            greys.insert(qGray(drawn.pixel(x, y)));
+    EXPECT_EQ(greys, (std::set<int>{0, 255}));
+}
+
+TEST_F(WalletViewsTest, CopyPutsExactlyTheAddressOnTheClipboardAndShowsCopiedForTwoSeconds) {
+    publishStoredAddress(kAddress);
+    show(QStringLiteral("ReceiveView.qml"));
+    QGuiApplication::clipboard()->setText("something else");
+    EXPECT_EQ(text("copyAddressButton"), "Copy Address");
+
+    ASSERT_TRUE(click("copyAddressButton"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kAddress);
+    EXPECT_EQ(text("copyAddressButton"), "Copied!");
+    EXPECT_EQ(find("copyAddressSymbol")->property("symbol").toString(), "checkmark");
+    scheduler.advance(1.0);
+    // A second copy keeps the mark for its own two seconds.
+    ASSERT_TRUE(click("copyAddressButton"));
+    scheduler.advance(1.5);
+    EXPECT_EQ(text("copyAddressButton"), "Copied!");
+    scheduler.advance(0.5);
+    EXPECT_EQ(text("copyAddressButton"), "Copy Address");
+    EXPECT_EQ(find("copyAddressSymbol")->property("symbol").toString(), "doc.on.doc");
+}
+
+TEST_F(WalletViewsTest, GenerateNewAddressShowsProgressUntilAnAddressIsPublished) {
+    publishStoredAddress(kAddress);
+    show(QStringLiteral("ReceiveView.qml"));
+    EXPECT_FALSE(find("receiveBusy"));
+
+    ASSERT_TRUE(click("generateAddressButton"));
+    EXPECT_TRUE(find("receiveBusy"));
+    EXPECT_FALSE(find("receiveQrCode"));
+    EXPECT_FALSE(find("copyAddressButton"));
+    EXPECT_FALSE(find("receiveAddressText"));
+    EXPECT_TRUE(find("generateAddressButton"));
+
+    // The stored address comes back on the main queue.
+    scheduler.runPending();
+    EXPECT_FALSE(find("receiveBusy"));
+    EXPECT_TRUE(find("receiveQrCode"));
+    EXPECT_EQ(text("receiveAddressText"), kAddress);
+}
+
+TEST_F(WalletViewsTest, WithoutAnAddressOnlyProgressAndGenerateShow) {
+    show(QStringLiteral("ReceiveView.qml"));
+    EXPECT_TRUE(find("receiveBusy"));
+    EXPECT_FALSE(find("receiveQrCode"));
+    EXPECT_FALSE(find("copyAddressButton"));
+    // Not registered: nothing can be asked for, the screen keeps waiting.
+    ASSERT_TRUE(click("generateAddressButton"));
+    scheduler.runPending();
+    EXPECT_TRUE(find("receiveBusy"));
+    EXPECT_TRUE(driver_.showsText("Receive PLR"));
+}
+
+class ScannerSheetTest : public WalletViewsTest {
+protected:
+    MainViewModel* openScanner() {
+        QQuickItem* main = show(QStringLiteral("MainView.qml"));
+        auto* model = main->property("model").value<MainViewModel*>();
+        EXPECT_TRUE(model);
+        model->setSelectedTab(MainViewModel::Scan);
+        return model;
+    }
+    ScannerModel* scanner() {
+        QQuickItem* view = find("qrScannerView");
+        return view ? view->property("model").value<ScannerModel*>() : nullptr;
+    }
+};
+
+TEST_F(ScannerSheetTest, AScannedLinkFillsSendAndTheSheetClosesAndStopsScanning) {
+    MainViewModel* main = openScanner();
+    ASSERT_TRUE(find("scannerSheet"));
+    EXPECT_TRUE(driver_.showsText("Scan PLR Address QR Code"));
+    EXPECT_TRUE(find("scannerCloseButton"));
+    if (QMediaDevices::videoInputs().isEmpty())
+        EXPECT_EQ(text("cameraUnavailableLabel"), "Camera unavailable");
+
+    QPointer<ScannerModel> model = scanner();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(model->feedFrame(frameWithCode("pelorin://" + kAddress + "?amount=3")));
+    ASSERT_TRUE(scheduler.runUntil([&] { return !model->reading(); }));
+    scheduler.advance(0.15);
+    EXPECT_EQ(main->scannedAddress(), kAddress);
+    EXPECT_EQ(main->selectedTab(), MainViewModel::Send);
+    EXPECT_FALSE(find("scannerSheet"));
+    EXPECT_FALSE(find("qrScannerView"));
+    EXPECT_FALSE(model) << "the scanner goes with the sheet";
+}
+
+TEST_F(ScannerSheetTest, BackClosesTheSheetAndAScanBeforeItIsNeverDelivered) {
+    MainViewModel* main = openScanner();
+    QPointer<ScannerModel> model = scanner();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(model->feedFrame(frameWithCode(kAddress)));
+    ASSERT_TRUE(scheduler.runUntil([&] { return !model->reading(); }));
+    ASSERT_TRUE(click("scannerCloseButton"));
+    scheduler.advance(1);
+    EXPECT_FALSE(main->showScanner());
+    EXPECT_EQ(main->scannedAddress(), "");
+    EXPECT_FALSE(find("scannerSheet"));
+
+    // Each showing is a fresh scanner that can deliver once.
+    main->setSelectedTab(MainViewModel::Scan);
+    ASSERT_TRUE(scanner());
+    EXPECT_TRUE(scanner()->reading());
+}
+
+} // namespace
+} // namespace plr::testing

@@ -41,7 +41,6 @@ class QRCode : public QObject {
     Q_PROPERTY(QColor light READ light CONSTANT)
 
 public:
-    using QObject::QObject;
     static QColor light() { return QColor(255, 255, 255); }
     static QRCode* create(QQmlEngine* engine, QJSEngine*);
 
@@ -49,6 +48,10 @@ public:
     Q_INVOKABLE static QUrl source(const QString& text);
     // The image's side in modules (quiet zone included), 0 when there is nothing to draw.
     Q_INVOKABLE static int modules(const QString& text);
+
+private:
+    // Not default constructible, so that QML builds the singleton through create().
+    QRCode() = default;
 };
 
 } // namespace plr

@@ -62,8 +62,8 @@ Rectangle {
         id: overlay
 
         readonly property real side: Math.min(width, height) * scanner.windowFraction
-        readonly property real left: (width - side) / 2
-        readonly property real top: (height - side) / 2
+        readonly property real windowX: (width - side) / 2
+        readonly property real windowY: (height - side) / 2
         readonly property real corner: Theme.radiusM
         readonly property real markLength: Theme.spaceXXL + Theme.spaceXS
         readonly property real markThickness: 2 * Theme.hairline
@@ -80,10 +80,10 @@ Rectangle {
                 fillRule: ShapePath.OddEvenFill
 
                 PathSvg {
-                    readonly property real l: overlay.left
-                    readonly property real t: overlay.top
-                    readonly property real r: overlay.left + overlay.side
-                    readonly property real b: overlay.top + overlay.side
+                    readonly property real l: overlay.windowX
+                    readonly property real t: overlay.windowY
+                    readonly property real r: overlay.windowX + overlay.side
+                    readonly property real b: overlay.windowY + overlay.side
                     readonly property real c: overlay.corner
                     readonly property string arc: " A " + c + " " + c + " 0 0 1 "
 
@@ -106,8 +106,8 @@ Rectangle {
                 readonly property bool onLeft: index % 2 === 0
                 readonly property bool onTop: index < 2
 
-                x: onLeft ? overlay.left : overlay.left + overlay.side - overlay.markLength
-                y: onTop ? overlay.top : overlay.top + overlay.side - overlay.markLength
+                x: onLeft ? overlay.windowX : overlay.windowX + overlay.side - overlay.markLength
+                y: onTop ? overlay.windowY : overlay.windowY + overlay.side - overlay.markLength
                 width: overlay.markLength
                 height: overlay.markLength
 

@@ -12,10 +12,10 @@ std::optional<std::string> read(const QImage& lum) {
                            .setTryHarder(true)
                            .setTryRotate(true);
     // Rows of a QImage are padded: the stride is bytesPerLine, not the width.
-    const auto result = ZXing::ReadBarcode(ZXing::ImageView(lum.constBits(), lum.width(),
-                                                            lum.height(), ZXing::ImageFormat::Lum,
-                                                            int(lum.bytesPerLine())),
-                                           hints);
+    const auto result =
+        ZXing::ReadBarcode(ZXing::ImageView(lum.constBits(), lum.width(), lum.height(),
+                                            ZXing::ImageFormat::Lum, int(lum.bytesPerLine())),
+                           hints);
     if (!result.isValid())
         return std::nullopt;
     return result.text();

@@ -37,14 +37,14 @@ bool QtScannerCamera::start(FrameHandler onFrame, std::function<void()> onFailur
     // The frame signal may come from the media thread: the session queues it to this thread
     // through the camera object, which lives here.
     frames_ = QObject::connect(sink, &QVideoSink::videoFrameChanged, camera_.get(),
-                     [onFrame](const QVideoFrame& frame) {
-                         onFrame([frame]() mutable { return frame.toImage(); });
-                     });
+                               [onFrame](const QVideoFrame& frame) {
+                                   onFrame([frame]() mutable { return frame.toImage(); });
+                               });
     failures_ = QObject::connect(camera_.get(), &QCamera::errorOccurred, camera_.get(),
-                     [this, onFailure](QCamera::Error error) {
-                         if (error != QCamera::NoError && onFailure)
-                             onFailure();
-                     });
+                                 [this, onFailure](QCamera::Error error) {
+                                     if (error != QCamera::NoError && onFailure)
+                                         onFailure();
+                                 });
     camera_->start();
     running_ = true;
     return true;

@@ -3,13 +3,13 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QVideoSink>
 
 #include <functional>
 #include <memory>
 
 class QCamera;
 class QMediaCaptureSession;
-class QVideoSink;
 
 namespace plr {
 

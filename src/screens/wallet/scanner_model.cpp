@@ -20,9 +20,8 @@ QImage readPicture(const QString& path) {
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > ScannerModel::maxPictureSide ||
                            size.height() > ScannerModel::maxPictureSide))
-        reader.setScaledSize(
-            size.scaled(ScannerModel::maxPictureSide, ScannerModel::maxPictureSide,
-                        Qt::KeepAspectRatio));
+        reader.setScaledSize(size.scaled(ScannerModel::maxPictureSide, ScannerModel::maxPictureSide,
+                                         Qt::KeepAspectRatio));
     return reader.read();
 }
 

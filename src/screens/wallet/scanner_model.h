@@ -8,11 +8,10 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
-
-class QVideoSink;
 
 namespace plr {
 

@@ -8,6 +8,7 @@
 #include "state/wallet_state.h"
 #include "ui/app_style.h"
 
+#include <QCameraDevice>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMediaDevices>
@@ -21,7 +22,7 @@
 namespace plr::testing {
 namespace {
 
-const QString kAddress = QStringLiteral("TJ8xq4WnVb3KcR7dMh2YpLz6sFu9gEa5Nw");
+const QString kAddress = QStringLiteral("TWk3nP8rYq2ZbV6xLm9cD4sHg7JfE5aUtR");
 
 QStringList g_warnings;
 QtMessageHandler g_previousHandler = nullptr;
@@ -36,7 +37,11 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
 // pressed by objectName.
 class WalletViewsTest : public ShellTest {
 protected:
-    static void SetUpTestSuite() { applyAppStyle(); }
+    static void SetUpTestSuite() {
+        // The style is set once, before any QML that uses it loads.
+        static const bool styled = (applyAppStyle(), true);
+        (void)styled;
+    }
 
     void SetUp() override {
         g_warnings.clear();
@@ -150,13 +155,15 @@ TEST_F(WalletViewsTest, GenerateNewAddressShowsProgressUntilAnAddressIsPublished
 }
 
 TEST_F(WalletViewsTest, WithoutAnAddressOnlyProgressAndGenerateShow) {
+    core->tokens().keychainSave(DeviceTokenManager::receiveAddrKey, "");
+    core->wallet().setReceiveAddress("");
     show(QStringLiteral("ReceiveView.qml"));
     EXPECT_TRUE(find("receiveBusy"));
     EXPECT_FALSE(find("receiveQrCode"));
     EXPECT_FALSE(find("copyAddressButton"));
-    // Not registered: nothing can be asked for, the screen keeps waiting.
+    // Nothing stored and the node out of reach: the screen keeps waiting.
     ASSERT_TRUE(click("generateAddressButton"));
-    scheduler.runPending();
+    scheduler.runUntil([this] { return core->wallet().requestsInFlight() == 0; });
     EXPECT_TRUE(find("receiveBusy"));
     EXPECT_TRUE(driver_.showsText("Receive PLR"));
 }
@@ -181,8 +188,9 @@ TEST_F(ScannerSheetTest, AScannedLinkFillsSendAndTheSheetClosesAndStopsScanning)
     ASSERT_TRUE(find("scannerSheet"));
     EXPECT_TRUE(driver_.showsText("Scan PLR Address QR Code"));
     EXPECT_TRUE(find("scannerCloseButton"));
-    if (QMediaDevices::videoInputs().isEmpty())
+    if (QMediaDevices::videoInputs().isEmpty()) {
         EXPECT_EQ(text("cameraUnavailableLabel"), "Camera unavailable");
+    }
 
     QPointer<ScannerModel> model = scanner();
     ASSERT_TRUE(model);

@@ -36,18 +36,16 @@ TEST_P(PrefixRule, DeliversTheAddressOfAPaymentLinkAndAnyOtherTextAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, PrefixRule,
-    ::testing::Values(PrefixCase{"pelorin:ADDR?amount=1&label=x", "ADDR"},
-                      PrefixCase{"PELORIN:ADDR", "ADDR"}, PrefixCase{"Pelorin:AbC", "AbC"},
-                      PrefixCase{"pelorin:ADDR?amount=1", "ADDR"},
-                      // The app entry's parser: an authority is the address, never "//ADDR".
-                      PrefixCase{"pelorin://ADDR", "ADDR"},
-                      PrefixCase{"pelorin://ADDR?amount=2", "ADDR"},
-                      // Not a link: unchanged, untrimmed, "?" and all.
-                      PrefixCase{"TJ8xq4WnVb3KcR7dMh2YpLz6sFu9gEa5Nw",
-                                 "TJ8xq4WnVb3KcR7dMh2YpLz6sFu9gEa5Nw"},
-                      PrefixCase{"ADDR?x", "ADDR?x"}, PrefixCase{" ADDR ", " ADDR "},
-                      // A link without an address has nothing to deliver.
-                      PrefixCase{"pelorin:?amount=1", ""}, PrefixCase{"pelorin:", ""}));
+    ::testing::Values(
+        PrefixCase{"pelorin:ADDR?amount=1&label=x", "ADDR"}, PrefixCase{"PELORIN:ADDR", "ADDR"},
+        PrefixCase{"Pelorin:AbC", "AbC"}, PrefixCase{"pelorin:ADDR?amount=1", "ADDR"},
+        // The app entry's parser: an authority is the address, never "//ADDR".
+        PrefixCase{"pelorin://ADDR", "ADDR"}, PrefixCase{"pelorin://ADDR?amount=2", "ADDR"},
+        // Not a link: unchanged, untrimmed, "?" and all.
+        PrefixCase{"TJ8xq4WnVb3KcR7dMh2YpLz6sFu9gEa5Nw", "TJ8xq4WnVb3KcR7dMh2YpLz6sFu9gEa5Nw"},
+        PrefixCase{"ADDR?x", "ADDR?x"}, PrefixCase{" ADDR ", " ADDR "},
+        // A link without an address has nothing to deliver.
+        PrefixCase{"pelorin:?amount=1", ""}, PrefixCase{"pelorin:", ""}));
 
 // A camera that is only a switch and a hand to push frames with.
 struct FakeCameraState {
@@ -127,14 +125,14 @@ TEST_P(ScannerFrames, DeliverOnceAfterTheDelayWithThePrefixRemoved) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, ScannerFrames,
     ::testing::Values(
-        FrameCase{"Plain", [] { return frameWithCode("pelorin:" + kAddress + "?amount=1"); },
-                  {kAddress}},
+        FrameCase{
+            "Plain", [] { return frameWithCode("pelorin:" + kAddress + "?amount=1"); }, {kAddress}},
         FrameCase{"Rotated", [] { return frameWithCode("PELORIN:" + kAddress, 23); }, {kAddress}},
         FrameCase{"Noisy",
                   [] { return withNoise(frameWithCode("pelorin://" + kAddress), 60); },
                   {kAddress}},
-        FrameCase{"Inverted", [] { return inverted(frameWithCode("pelorin:" + kAddress)); },
-                  {kAddress}},
+        FrameCase{
+            "Inverted", [] { return inverted(frameWithCode("pelorin:" + kAddress)); }, {kAddress}},
         FrameCase{"TwoCodes",
                   [] {
                       QImage frame = deskFrame();
@@ -279,7 +277,8 @@ protected:
 
     // Waits (bounded) until the picture has been answered, one way or the other.
     bool answered() {
-        return scheduler.runUntil([this] { return !model->reading() || !model->message().isEmpty(); });
+        return scheduler.runUntil(
+            [this] { return !model->reading() || !model->message().isEmpty(); });
     }
 
 private:
@@ -301,11 +300,14 @@ TEST_F(ScannerPictures, APictureWithoutACodeSaysSoAndScanningGoesOn) {
     EXPECT_TRUE(model->reading());
 
     model->openImage(save(frameWithCode("pelorin:?amount=1"), "empty-link.png"));
-    ASSERT_TRUE(scheduler.runUntil([this] { return model->message() != "No QR code found in this image" && !model->message().isEmpty(); }));
+    ASSERT_TRUE(scheduler.runUntil([this] {
+        return model->message() != "No QR code found in this image" && !model->message().isEmpty();
+    }));
     EXPECT_EQ(model->message(), "This QR code holds no address");
 
     model->openImage(QUrl::fromLocalFile("/nonexistent/picture.png"));
-    ASSERT_TRUE(scheduler.runUntil([this] { return model->message() == "No QR code found in this image"; }));
+    ASSERT_TRUE(scheduler.runUntil(
+        [this] { return model->message() == "No QR code found in this image"; }));
     EXPECT_EQ(scanned.count(), 0);
 }
 

@@ -130,8 +130,9 @@ Rectangle {
 
         AppText {
             objectName: "scannerInstruction"
+            // Below the window, so the words never cover the code being aimed at.
             x: 0
-            y: overlay.side + Theme.spaceXL
+            y: overlay.windowY + overlay.side + Theme.spaceXL
             width: overlay.width
             text: scanner.instructionText
             font.pixelSize: Theme.fontBody

@@ -10,12 +10,20 @@ Item {
     signal scanned(string code)
     signal dismissed()
 
+    // The camera stops at once, not when the view's deletion gets round to it.
     function close() {
+        if (content.item)
+            content.item.model.close()
         content.active = false
     }
 
     objectName: "scannerSheet"
-    onVisibleChanged: content.active = visible
+    onVisibleChanged: {
+        if (visible)
+            content.active = true
+        else
+            close()
+    }
     Component.onCompleted: content.active = visible
 
     // Nothing under the sheet takes a tap.

@@ -56,7 +56,7 @@ QrImageProvider::QrImageProvider() : QQuickImageProvider(QQuickImageProvider::Im
 
 QImage QrImageProvider::requestImage(const QString& id, QSize* size, const QSize&) {
     const QString text = QString::fromUtf8(QByteArray::fromHex(id.toLatin1()));
-    QImage image = qrCodeImage(text);
+    QImage image = qrCodeImage(text, 10, quietZone);
     if (size)
         *size = image.size();
     return image;
@@ -78,7 +78,7 @@ QUrl QRCode::source(const QString& text) {
 }
 
 int QRCode::modules(const QString& text) {
-    return qrCodeModules(text);
+    return qrCodeModules(text, QrImageProvider::quietZone);
 }
 
 } // namespace plr

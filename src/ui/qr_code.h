@@ -20,11 +20,14 @@ QImage qrCodeImage(const QString& text, int scale = 10, int quietZone = 4);
 // The side of that image in modules, quiet zone included; 0 when the text cannot be encoded.
 int qrCodeModules(const QString& text, int quietZone = 4);
 
-// Serves "image://qr/<hex of the UTF-8 text>" as qrCodeImage(text): integer-scaled, never
-// smoothed here, so a view that also draws it unsmoothed keeps every module square.
+// Serves "image://qr/<hex of the UTF-8 text>" as qrCodeImage(text, 10, quietZone): integer-scaled,
+// never smoothed here, so a view that also draws it unsmoothed keeps every module square.
 class QrImageProvider : public QQuickImageProvider {
 public:
     static constexpr const char* id = "qr";
+    // The views draw the code on a light card whose margin completes the quiet zone, so the
+    // image keeps only part of it and the modules get the room.
+    static constexpr int quietZone = 2;
     QrImageProvider();
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };

@@ -89,11 +89,12 @@ void QrFrameDecoder::run() {
             decoding_ = true;
         }
         Outcome outcome{decodeQrCode(job.frame ? job.frame() : QImage()), job.picture};
-        done_(std::move(outcome));
+        // Free before the outcome is handed over, so whoever hears of it can offer the next.
         {
             std::lock_guard lock(mutex_);
             decoding_ = false;
         }
+        done_(std::move(outcome));
     }
 }
 

@@ -38,7 +38,7 @@ public:
     bool offerFrame(Frame frame);
     // Decoded after the work in progress; replaces a frame that has not started yet.
     void submitPicture(Frame picture);
-    // True from an accepted frame or picture until its outcome has been handed to `done`.
+    // True from an accepted frame or picture until its decode has ended.
     bool busy() const;
 
 private:

@@ -33,6 +33,28 @@ void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
     g_previousHandler(type, context, message);
 }
 
+// What the Receive screen's image URL serves: the UTF-8 bytes of the text at level M, ten pixels
+// per module. A 34-character address is version 3, 29 modules, plus the image's quiet zone.
+TEST(ReceiveQrImage, IsTheTextsSymbolTenPixelsPerModule) {
+    QrImageProvider provider;
+    for (const QString& text :
+         {kAddress, QStringLiteral("pelorin:T\u00e9st\u20ac?label=Caf\u00e9")}) {
+        const QUrl url = QRCode::source(text);
+        ASSERT_EQ(url.scheme(), "image");
+        QSize size;
+        const QImage image = provider.requestImage(url.path().mid(1), &size, {});
+        EXPECT_EQ(size, image.size());
+        EXPECT_EQ(image.width(), image.height());
+        EXPECT_EQ(image.width(), QRCode::modules(text) * 10);
+        const auto read = decodeQrCode(image);
+        ASSERT_TRUE(read) << text.toStdString();
+        EXPECT_EQ(QString::fromStdString(*read), text);
+    }
+    EXPECT_EQ(QRCode::modules(kAddress), 29 + 2 * QrImageProvider::quietZone);
+    EXPECT_TRUE(QRCode::source("").isEmpty());
+    EXPECT_EQ(QRCode::modules(""), 0);
+}
+
 // The wallet screens' real QML, rendered headless over a real wallet core in virtual time,
 // pressed by objectName.
 class WalletViewsTest : public ShellTest {
@@ -103,7 +125,7 @@ TEST_F(WalletViewsTest, TheDrawnQrCodeReadsBackAsExactlyTheAddressWithSharpModul
 
     // Unsmoothed and a whole number of pixels per module: only pure dark and light inside.
     const QRectF rect = code->mapRectToScene(QRectF(0, 0, code->width(), code->height()));
-    const int modules = qrCodeModules(kAddress);
+    const int modules = QRCode::modules(kAddress);
     ASSERT_GT(rect.width(), 0);
     EXPECT_EQ(int(rect.width()) % modules, 0) << rect.width() << " px for " << modules;
     EXPECT_LE(rect.width(), 220);

@@ -203,6 +203,7 @@ Rectangle {
     Loader {
         id: picker
 
+        objectName: "imagePicker"
         active: false
         onLoaded: item.open()
 

@@ -244,5 +244,36 @@ TEST_F(ScannerSheetTest, BackClosesTheSheetAndAScanBeforeItIsNeverDelivered) {
     EXPECT_TRUE(scanner()->reading());
 }
 
+// A desktop user holds the code as a screenshot: Ctrl+V reads it through the same path.
+TEST_F(ScannerSheetTest, PastingAScreenshotDeliversItsAddress) {
+    MainViewModel* main = openScanner();
+    QPointer<ScannerModel> model = scanner();
+    ASSERT_TRUE(model);
+    QGuiApplication::clipboard()->setImage(frameWithCode("pelorin:" + kAddress));
+    QTest::keyClick(&view_, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(scheduler.runUntil([&] { return !model || !model->reading(); }));
+    scheduler.advance(0.15);
+    EXPECT_EQ(main->scannedAddress(), kAddress);
+    EXPECT_FALSE(find("scannerSheet"));
+}
+
+TEST_F(ScannerSheetTest, OpenImageShowsAPickerThatEscapeClosesThenEscapeGoesBack) {
+    MainViewModel* main = openScanner();
+    ASSERT_TRUE(click("openImageButton"));
+    QQuickItem* picker = find("imagePicker");
+    ASSERT_TRUE(picker);
+    QObject* dialog = picker->property("item").value<QObject*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+
+    QTest::keyClick(&view_, Qt::Key_Escape);
+    EXPECT_FALSE(picker->property("item").value<QObject*>()) << "the picker closed";
+    EXPECT_TRUE(main->showScanner()) << "the scanner stays";
+
+    QTest::keyClick(&view_, Qt::Key_Escape);
+    EXPECT_FALSE(main->showScanner());
+    EXPECT_FALSE(find("scannerSheet"));
+}
+
 } // namespace
 } // namespace plr::testing

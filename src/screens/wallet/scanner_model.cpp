@@ -25,6 +25,14 @@ QImage readPicture(const QString& path) {
     return reader.read();
 }
 
+// A pasted image is already in memory, but a decode of a huge one would hold the scanner up.
+QImage bounded(const QImage& image) {
+    const int limit = ScannerModel::maxPictureSide;
+    if (image.width() <= limit && image.height() <= limit)
+        return image;
+    return image.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 ScannerModel::ScannerModel(QObject* parent)
@@ -112,7 +120,7 @@ void ScannerModel::pasteImage() {
         setMessage(tr("The clipboard holds no image"));
         return;
     }
-    submitPicture([image] { return image; });
+    submitPicture([image] { return bounded(image); });
 }
 
 bool ScannerModel::feedFrame(const QImage& frame) {

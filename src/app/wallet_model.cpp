@@ -45,6 +45,9 @@ WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
         case Field::fiatRates:
             emit fiatRatesChanged();
             break;
+        case Field::figuresHealth:
+            emit figuresHealthChanged();
+            break;
         }
     });
     refreshing_ = refreshing();
@@ -52,6 +55,16 @@ WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
 
 WalletModel::~WalletModel() {
     state_->removeObserver(observer_);
+}
+
+bool WalletModel::figuresStale() const {
+    return state_->figuresHealth().stale;
+}
+qint64 WalletModel::figuresTime() const {
+    return state_->figuresHealth().since;
+}
+QString WalletModel::refreshError() const {
+    return QString::fromStdString(state_->figuresHealth().error);
 }
 
 double WalletModel::balance() const {

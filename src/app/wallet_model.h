@@ -30,6 +30,11 @@ class WalletModel : public QObject {
     Q_PROPERTY(double plrPriceUSD READ plrPriceUSD NOTIFY plrPriceUSDChanged)
     Q_PROPERTY(int fiatRateCount READ fiatRateCount NOTIFY fiatRatesChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The last balance or history refresh failed: the figures on show may be old.
+    Q_PROPERTY(bool figuresStale READ figuresStale NOTIFY figuresHealthChanged)
+    // Seconds since 1970 the figures on show date from; 0 before any.
+    Q_PROPERTY(qint64 figuresTime READ figuresTime NOTIFY figuresHealthChanged)
+    Q_PROPERTY(QString refreshError READ refreshError NOTIFY figuresHealthChanged)
 
 public:
     explicit WalletModel(std::shared_ptr<WalletState> state, QObject* parent = nullptr);
@@ -53,6 +58,9 @@ public:
     int fiatRateCount() const;
     // True while the 30-second cycle runs.
     bool refreshing() const;
+    bool figuresStale() const;
+    qint64 figuresTime() const;
+    QString refreshError() const;
 
     Q_INVOKABLE void startRefreshing();
     Q_INVOKABLE void stopRefreshing();
@@ -72,6 +80,7 @@ signals:
     void plrPriceUSDChanged();
     void fiatRatesChanged();
     void refreshingChanged();
+    void figuresHealthChanged();
 
 private:
     void updateRefreshing();

@@ -219,6 +219,8 @@ template <> Transaction decodeAt<Transaction>(const json& value, const Path& pat
     required(value, "time", path, out.time);
     optional(value, "address", path, out.address);
     required(value, "txid", path, out.txid);
+    optional(value, "fee", path, out.fee);
+    optional(value, "vout", path, out.vout);
     return out;
 }
 

@@ -65,7 +65,10 @@ struct Transaction {
     int64_t confirmations = 0;
     int64_t time = 0;
     std::optional<std::string> address;
-    std::string txid; // identity
+    std::string txid;            // identity
+    std::optional<double> fee;   // sends only
+    std::optional<int64_t> vout; // tells apart entries of one transaction
+    bool operator==(const Transaction&) const = default;
 };
 
 template <class T> struct RPCResponse {

@@ -32,18 +32,22 @@ std::optional<double> parseAmountText(const std::string& text) {
     return value;
 }
 
-std::string coinText(double coins) {
-    if (!std::isfinite(coins))
+std::string decimalText(double value, int decimals) {
+    if (!std::isfinite(value) || decimals < 0 || decimals > 17)
         return kNotFinite;
     // to_chars, unlike printf, never reads the locale: no decimal comma, whatever the app set.
     char buffer[400]; // the largest double has 309 digits before the point
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, std::abs(coins), std::chars_format::fixed, 8);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::abs(value),
+                                            std::chars_format::fixed, decimals);
     if (error != std::errc())
         return kNotFinite;
     std::string text(buffer, end);
     const bool zero = text.find_first_not_of("0.") == std::string::npos;
-    return coins < 0 && !zero ? "-" + text : text;
+    return value < 0 && !zero ? "-" + text : text;
+}
+
+std::string coinText(double coins) {
+    return decimalText(coins, 8);
 }
 
 std::string plrCoinText(double coins) {

@@ -19,4 +19,8 @@ std::string coinText(double coins);       // "12.50000000"
 std::string plrCoinText(double coins);    // "PLR 12.50000000"
 std::string signedCoinText(double coins); // "+1.50000000", "-0.25000000": the sign of the value
 
+// Any other fixed-point figure (fiat values, prices): `decimals` places, a point, no locale;
+// "—" when not finite.
+std::string decimalText(double value, int decimals);
+
 } // namespace plr

@@ -3,6 +3,7 @@
 #include "state/amount_text.h"
 #include "state/price_file.h"
 
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -47,6 +48,24 @@ int WalletState::addDidChangeObserver(Observer observer) {
 void WalletState::removeObserver(int id) {
     willChange_.erase(id);
     didChange_.erase(id);
+}
+
+void WalletState::figuresAnswered(bool balance, const std::string& failure) {
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    (balance ? balanceFailed_ : historyFailed_) = !failure.empty();
+    if (failure.empty())
+        (balance ? balanceGoodAt_ : historyGoodAt_) = now;
+    FiguresHealth next;
+    next.stale = balanceFailed_ || historyFailed_;
+    // The time matters only while stale; publishing it otherwise would notify every refresh.
+    if (next.stale)
+        next.since = balanceGoodAt_ && historyGoodAt_ ? std::min(balanceGoodAt_, historyGoodAt_)
+                                                      : std::max(balanceGoodAt_, historyGoodAt_);
+    next.error = next.stale ? (failure.empty() ? health_.error : failure) : std::string();
+    if (next != health_)
+        assign(Field::figuresHealth, health_, std::move(next));
 }
 
 void WalletState::setPlrPriceUSD(double price) {
@@ -185,8 +204,10 @@ void WalletState::fetchBalance() {
             if (!result) {
                 self.assign(Field::errorMessage, self.errorMessage_,
                             std::optional(result.error().errorDescription()));
+                self.figuresAnswered(true, result.error().errorDescription());
                 return;
             }
+            self.figuresAnswered(true, {});
             const double pending = result.value().unconfirmedBalance.value_or(0);
             self.assign(Field::balance, self.balance_, result.value().balance + pending);
             self.assign(Field::unconfirmedBalance, self.unconfirmedBalance_, pending);
@@ -200,8 +221,10 @@ void WalletState::fetchTransactions() {
             if (!result) {
                 self.assign(Field::errorMessage, self.errorMessage_,
                             std::optional(result.error().errorDescription()));
+                self.figuresAnswered(false, result.error().errorDescription());
                 return;
             }
+            self.figuresAnswered(false, {});
             // The node lists oldest first; positions are reversed, not sorted by time.
             List newestFirst(result.value().rbegin(), result.value().rend());
             self.assign(Field::transactions, self.transactions_, std::move(newestFirst));

@@ -42,6 +42,18 @@ public:
         peers,
         plrPriceUSD,
         fiatRates,
+        figuresHealth,
+    };
+
+    // Whether the balance and history on show are current. `errorMessage` keeps its own
+    // meaning; this says whether the latest balance or history answer failed, and since when
+    // the figures date.
+    struct FiguresHealth {
+        bool stale = false;
+        // While stale: seconds since 1970 of the older of the two last good answers; 0: none.
+        int64_t since = 0;
+        std::string error; // the latest failure, as the node client worded it
+        bool operator==(const FiguresHealth&) const = default;
     };
 
     static constexpr const char* kPriceKey = "plrPriceUSD";
@@ -76,6 +88,7 @@ public:
     const std::vector<PeerInfo>& peers() const { return peers_; }
     double plrPriceUSD() const { return plrPriceUSD_; }
     const std::vector<FiatRate>& fiatRates() const { return fiatRates_; }
+    const FiguresHealth& figuresHealth() const { return health_; }
 
     // The three writes screens may make.
     void setPlrPriceUSD(double price);        // the price setting
@@ -117,6 +130,8 @@ public:
 private:
     template <class T> void assign(Field field, T& member, T value);
     void notify(const std::map<int, Observer>& observers, Field field);
+    // One balance or history answer came in: good (empty failure) or not.
+    void figuresAnswered(bool balance, const std::string& failure);
     void addSeedPeers();
     void registerThenRefresh();
     void registrationEnded(bool ok);
@@ -143,6 +158,11 @@ private:
     bool isRequestingAddress_ = false;
     double plrPriceUSD_ = 0;
     std::vector<FiatRate> fiatRates_;
+    FiguresHealth health_;
+    bool balanceFailed_ = false;
+    bool historyFailed_ = false;
+    int64_t balanceGoodAt_ = 0;
+    int64_t historyGoodAt_ = 0;
     std::shared_ptr<RepeatingTimer> refreshTimer_;
     bool refreshing_ = false;  // between startRefreshing() and stopRefreshing()
     bool registering_ = false; // this store's registration is in flight

@@ -28,6 +28,12 @@ class Theme : public QObject {
     Q_PROPERTY(QColor sheet MEMBER sheet CONSTANT)
     Q_PROPERTY(QColor surface MEMBER surface CONSTANT)
     Q_PROPERTY(QColor scrim MEMBER scrim CONSTANT)
+    // Dashboard panels by white level: the card, the list section, a grid cell.
+    Q_PROPERTY(QColor panel MEMBER panel CONSTANT)
+    Q_PROPERTY(QColor panelLow MEMBER panelLow CONSTANT)
+    Q_PROPERTY(QColor cell MEMBER cell CONSTANT)
+    Q_PROPERTY(QColor orange MEMBER orange CONSTANT)
+    Q_PROPERTY(QColor goldGlow MEMBER goldGlow CONSTANT)
     // Text and ink.
     Q_PROPERTY(QColor text MEMBER text CONSTANT)
     Q_PROPERTY(QColor textMuted MEMBER textMuted CONSTANT)
@@ -35,6 +41,10 @@ class Theme : public QObject {
 
     // Type scale, in pixels.
     Q_PROPERTY(int fontCaption MEMBER fontCaption CONSTANT)
+    Q_PROPERTY(int fontLabel MEMBER fontLabel CONSTANT)
+    Q_PROPERTY(int fontSubhead MEMBER fontSubhead CONSTANT)
+    Q_PROPERTY(int fontCallout MEMBER fontCallout CONSTANT)
+    Q_PROPERTY(QString monoFamily MEMBER monoFamily CONSTANT)
     Q_PROPERTY(int fontFootnote MEMBER fontFootnote CONSTANT)
     Q_PROPERTY(int fontBody MEMBER fontBody CONSTANT)
     Q_PROPERTY(int fontButton MEMBER fontButton CONSTANT)
@@ -67,6 +77,19 @@ class Theme : public QObject {
     Q_PROPERTY(int keyHeight MEMBER keyHeight CONSTANT)
     Q_PROPERTY(int tabBarHeight MEMBER tabBarHeight CONSTANT)
     Q_PROPERTY(int dotSize MEMBER dotSize CONSTANT)
+    Q_PROPERTY(int badgeSize MEMBER badgeSize CONSTANT)
+    Q_PROPERTY(qreal badgeOpacity MEMBER badgeOpacity CONSTANT)
+    Q_PROPERTY(int coinSize MEMBER coinSize CONSTANT)
+    Q_PROPERTY(qreal divider MEMBER divider CONSTANT)
+    Q_PROPERTY(int gridGap MEMBER gridGap CONSTANT)
+    Q_PROPERTY(qreal pendingOpacity MEMBER pendingOpacity CONSTANT)
+    // The connection dot and its halo, which grows and fades once a period while connected.
+    Q_PROPERTY(int dotInner MEMBER dotInner CONSTANT)
+    Q_PROPERTY(int haloSize MEMBER haloSize CONSTANT)
+    Q_PROPERTY(qreal haloGrowth MEMBER haloGrowth CONSTANT)
+    Q_PROPERTY(qreal haloOpacity MEMBER haloOpacity CONSTANT)
+    Q_PROPERTY(int pulsePeriod MEMBER pulsePeriod CONSTANT)
+    Q_PROPERTY(int pulseStep MEMBER pulseStep CONSTANT)
     // Content wider than this reads badly on a desktop: it stays this wide, centred.
     Q_PROPERTY(int readableWidth MEMBER readableWidth CONSTANT)
     Q_PROPERTY(qreal disabledOpacity MEMBER disabledOpacity CONSTANT)
@@ -85,12 +108,21 @@ public:
     const QColor sheet = QColor(28, 28, 30);
     const QColor surface = QColor(31, 31, 31);
     const QColor scrim = QColor(0, 0, 0, 153);
+    const QColor panel = QColor(15, 15, 15);
+    const QColor panelLow = QColor(10, 10, 10);
+    const QColor cell = QColor(20, 20, 20);
+    const QColor orange = QColor(255, 149, 0);
+    const QColor goldGlow = QColor(212, 212, 212, 128);
 
     const QColor text = QColor(255, 255, 255);
     const QColor textMuted = QColor(142, 142, 147);
     const QColor onAccent = QColor(0, 0, 0);
 
     const int fontCaption = 10;
+    const int fontLabel = 11;
+    const int fontSubhead = 12;
+    const int fontCallout = 14;
+    const QString monoFamily = QStringLiteral("DejaVu Sans Mono");
     const int fontFootnote = 13;
     const int fontBody = 15;
     const int fontButton = 16;
@@ -123,6 +155,19 @@ public:
     const int keyHeight = 64;
     const int tabBarHeight = 58;
     const int dotSize = 14;
+    const int badgeSize = 40;
+    const qreal badgeOpacity = 0.15;
+    const int coinSize = 130;
+    const qreal divider = 0.5;
+    const int gridGap = 1;
+    const qreal pendingOpacity = 0.7;
+    const int dotInner = 9;
+    const int haloSize = 18;
+    const qreal haloGrowth = 1.6;
+    const qreal haloOpacity = 0.6;
+    const int pulsePeriod = 1000;
+    // Milliseconds between halo steps: a few frames a second keep an idle window nearly free.
+    const int pulseStep = 250;
     const int readableWidth = 600;
     const qreal disabledOpacity = 0.3;
 };

@@ -175,11 +175,11 @@ TEST_F(AppFlowTest, ALinkWhileHistoryShowsSwitchesToSend) {
     launch();
     tapPin("112233");
     ASSERT_TRUE(click("tabHistory"));
-    EXPECT_TRUE(shows("historyPage"));
+    EXPECT_TRUE(shows("historyView"));
     app->openLink("pelorin://TLive");
     EXPECT_EQ(selectedTab(), MainViewModel::Send);
     EXPECT_TRUE(shows("sendPage"));
-    EXPECT_FALSE(shows("historyPage"));
+    EXPECT_FALSE(shows("historyView"));
 }
 
 TEST_F(AppFlowTest, TheScanTabOpensTheScannerOverSendAndClosingKeepsSend) {

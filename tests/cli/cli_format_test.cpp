@@ -25,8 +25,14 @@ void expectFits(const std::string& text) {
 
 Transaction tx(std::string category, double amount, int64_t confirmations,
                std::optional<std::string> address, std::string txid) {
-    return Transaction{std::move(category), amount,         confirmations, 1700000000,
-                       std::move(address),  std::move(txid)};
+    Transaction t;
+    t.category = std::move(category);
+    t.amount = amount;
+    t.confirmations = confirmations;
+    t.time = 1700000000;
+    t.address = std::move(address);
+    t.txid = std::move(txid);
+    return t;
 }
 
 std::string fixedDate(int64_t) {

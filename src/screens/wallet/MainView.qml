@@ -54,8 +54,7 @@ Rectangle {
             Layout.fillHeight: true
             currentIndex: mainModel.selectedTab
 
-            HomePlaceholder {
-                model: pages
+            HomeView {
             }
             PlaceholderPage {
                 objectName: "sendPage"
@@ -64,10 +63,7 @@ Rectangle {
             }
             ReceiveView {
             }
-            PlaceholderPage {
-                objectName: "historyPage"
-                title: qsTr("History")
-                detail: pages.historyText
+            HistoryView {
             }
         }
 

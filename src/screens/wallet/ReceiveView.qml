@@ -68,7 +68,7 @@ Rectangle {
                     Layout.leftMargin: Theme.spaceL
                     Layout.rightMargin: Theme.spaceL
                     text: receive.address
-                    font.family: "monospace"
+                    font.family: Theme.monoFamily
                     font.pixelSize: Theme.fontFootnote
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WrapAnywhere
@@ -100,7 +100,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             text: copyButton.text
                             color: Theme.onAccent
-                            font.pixelSize: Theme.fontBody
+                            font.pixelSize: Theme.fontCallout
                             font.bold: true
                         }
                     }
@@ -114,6 +114,7 @@ Rectangle {
                 objectName: "generateAddressButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: receive.generateText
+                pixelSize: Theme.fontCallout
                 onClicked: receive.generateNewAddress()
             }
         }

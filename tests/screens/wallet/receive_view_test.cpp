@@ -6,6 +6,7 @@
 #include "screens/wallet/qr_frames.h"
 #include "screens/wallet/scanner_model.h"
 #include "state/wallet_state.h"
+#include "support/quick_view_driver.h"
 #include "ui/app_style.h"
 
 #include <QCameraDevice>
@@ -23,15 +24,6 @@ namespace plr::testing {
 namespace {
 
 const QString kAddress = QStringLiteral("TWk3nP8rYq2ZbV6xLm9cD4sHg7JfE5aUtR");
-
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings.append(message);
-    g_previousHandler(type, context, message);
-}
 
 // What the Receive screen's image URL serves: the UTF-8 bytes of the text at level M, ten pixels
 // per module. A 34-character address is version 3, 29 modules, plus the image's quiet zone.
@@ -65,26 +57,8 @@ protected:
         (void)styled;
     }
 
-    void SetUp() override {
-        g_warnings.clear();
-        g_previousHandler = qInstallMessageHandler(recordWarnings);
-        view_.setResizeMode(QQuickView::SizeRootObjectToView);
-        view_.resize(390, 844);
-    }
-    void TearDown() override {
-        view_.setSource({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qInstallMessageHandler(g_previousHandler);
-        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
-    }
-
     QQuickItem* show(const QString& file) {
-        view_.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view_.setSource(QUrl(QStringLiteral("qrc:/Pelorin/Screens/Wallet/") + file));
-        EXPECT_EQ(view_.status(), QQuickView::Ready);
-        view_.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view_));
-        return view_.rootObject();
+        return screen_.show(QStringLiteral("qrc:/Pelorin/Screens/Wallet/") + file);
     }
 
     // An address stored for this device, published the way a refresh publishes it.
@@ -95,19 +69,21 @@ protected:
         ASSERT_EQ(core->wallet().receiveAddress(), address.toStdString());
     }
 
-    // Scene changes and deferred deletions land before the next look.
+    // Deferred deletions (a closed sheet's scanner) land before the next look.
     QQuickItem* find(const QString& name) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return driver_.find(name);
+        return screen_.find(name);
     }
-    bool click(const QString& name) { return driver_.click(name); }
+    bool click(const QString& name) { return screen_.click(name); }
     QString text(const QString& name) {
-        QQuickItem* item = find(name);
-        return item ? item->property("text").toString() : QString();
+        find(name);
+        return screen_.text(name);
     }
+    bool showsText(const QString& text) { return UiDriver(screen_.view).showsText(text); }
+    QQuickView& view() { return screen_.view; }
 
-    QQuickView view_;
-    UiDriver driver_{view_};
+private:
+    QuickViewDriver screen_;
 };
 
 TEST_F(WalletViewsTest, TheDrawnQrCodeReadsBackAsExactlyTheAddressWithSharpModules) {
@@ -118,7 +94,7 @@ TEST_F(WalletViewsTest, TheDrawnQrCodeReadsBackAsExactlyTheAddressWithSharpModul
     ASSERT_TRUE(code);
     QTRY_COMPARE_WITH_TIMEOUT(code->property("status").toInt(), 1, 5000); // Image.Ready
 
-    const QImage window = view_.grabWindow();
+    const QImage window = view().grabWindow();
     const auto read = decodeQrCode(window);
     ASSERT_TRUE(read) << "no code on the rendered screen";
     EXPECT_EQ(QString::fromStdString(*read), kAddress);
@@ -187,7 +163,7 @@ TEST_F(WalletViewsTest, WithoutAnAddressOnlyProgressAndGenerateShow) {
     ASSERT_TRUE(click("generateAddressButton"));
     scheduler.runUntil([this] { return core->wallet().requestsInFlight() == 0; });
     EXPECT_TRUE(find("receiveBusy"));
-    EXPECT_TRUE(driver_.showsText("Receive PLR"));
+    EXPECT_TRUE(showsText("Receive PLR"));
 }
 
 class ScannerSheetTest : public WalletViewsTest {
@@ -208,7 +184,7 @@ protected:
 TEST_F(ScannerSheetTest, AScannedLinkFillsSendAndTheSheetClosesAndStopsScanning) {
     MainViewModel* main = openScanner();
     ASSERT_TRUE(find("scannerSheet"));
-    EXPECT_TRUE(driver_.showsText("Scan PLR Address QR Code"));
+    EXPECT_TRUE(showsText("Scan PLR Address QR Code"));
     EXPECT_TRUE(find("scannerCloseButton"));
     if (QMediaDevices::videoInputs().isEmpty()) {
         EXPECT_EQ(text("cameraUnavailableLabel"), "Camera unavailable");
@@ -250,7 +226,7 @@ TEST_F(ScannerSheetTest, PastingAScreenshotDeliversItsAddress) {
     QPointer<ScannerModel> model = scanner();
     ASSERT_TRUE(model);
     QGuiApplication::clipboard()->setImage(frameWithCode("pelorin:" + kAddress));
-    QTest::keyClick(&view_, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&view(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(scheduler.runUntil([&] { return !model || !model->reading(); }));
     scheduler.advance(0.15);
     EXPECT_EQ(main->scannedAddress(), kAddress);
@@ -266,11 +242,11 @@ TEST_F(ScannerSheetTest, OpenImageShowsAPickerThatEscapeClosesThenEscapeGoesBack
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->property("visible").toBool());
 
-    QTest::keyClick(&view_, Qt::Key_Escape);
+    QTest::keyClick(&view(), Qt::Key_Escape);
     EXPECT_FALSE(picker->property("item").value<QObject*>()) << "the picker closed";
     EXPECT_TRUE(main->showScanner()) << "the scanner stays";
 
-    QTest::keyClick(&view_, Qt::Key_Escape);
+    QTest::keyClick(&view(), Qt::Key_Escape);
     EXPECT_FALSE(main->showScanner());
     EXPECT_FALSE(find("scannerSheet"));
 }

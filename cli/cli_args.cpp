@@ -56,9 +56,10 @@ int parseLimit(const std::string& text) {
 }
 
 double parseSendAmount(const std::string& text) {
-    const auto value = parseAmountText(text);
-    if (!value || !std::isfinite(*value) || !(*value > 0))
-        throw UsageError("invalid amount \"" + text + "\": give a number above 0 or max");
+    const auto value = parseCoinAmount(text);
+    if (!value || !(*value > 0))
+        throw UsageError("invalid amount \"" + text +
+                         "\": give a number above 0 with at most 8 decimals, or max");
     return *value;
 }
 

@@ -22,10 +22,6 @@ struct Failure {
     std::string message;
 };
 
-int64_t satoshis(double coins) {
-    return std::llround(coins * 1e8);
-}
-
 class Session {
 public:
     Session(const CliArgs& args, CliIo& io, const LoadedProfile& loaded)
@@ -206,6 +202,11 @@ private:
         auto slot = std::make_shared<std::optional<Result<std::string>>>();
         wallet().sendCoins(args_.address, amount,
                            [slot](Result<std::string> result) { *slot = std::move(result); });
+        wait([&] { return slot->has_value(); }, "Sending");
+        // The request went out and no answer came: the node may have paid.
+        if (!(*slot)->ok() && (*slot)->error().outcomeUnknown())
+            throw Failure{1, "Send status unknown \u2014 check history before sending again (" +
+                                 (*slot)->error().errorDescription() + ")"};
         const std::string txid = awaitSlot<std::string>(slot, "Sending");
         if (args_.json) {
             print({{"txid", txid},

@@ -99,6 +99,16 @@ std::string presentedKey(CURL* easy) {
     return {};
 }
 
+// True once the whole request has left this side: from then on a failure cannot tell whether
+// the server acted on it. A failure before (no connection, a refused key) sent nothing.
+bool requestWentOut(const Transfer& t) {
+    long headerBytes = 0;
+    curl_off_t bodyBytes = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &headerBytes);
+    curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
+    return headerBytes > 0 && bodyBytes >= static_cast<curl_off_t>(t.request.body.size());
+}
+
 } // namespace
 
 struct HttpSession::Impl {
@@ -219,6 +229,8 @@ void HttpSession::Impl::start(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    if (t->request.sendOnce)
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_TIMEOUT, t->request.timeoutSeconds);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
@@ -266,7 +278,8 @@ void HttpSession::Impl::finish(std::unique_ptr<Transfer> t, CURLcode code) {
     newConnections += static_cast<uint64_t>(connects);
 
     if (t->abortError) {
-        PLRError error = *t->abortError;
+        // The answer had started: the request reached a server, whatever it did with it.
+        PLRError error = t->abortError->withUnknownOutcome();
         deliver(std::move(t), std::move(error));
         return;
     }
@@ -291,8 +304,11 @@ void HttpSession::Impl::finish(std::unique_ptr<Transfer> t, CURLcode code) {
         failure.presentedPin = presentedKey(t->easy);
         failure.configuredPin = pins.hasConfiguredPin();
     }
-    deliver(std::move(t), PLRError::transport(describeTransportFailure(failure),
-                                              code == CURLE_SSL_PINNEDPUBKEYNOTMATCH));
+    PLRError error = PLRError::transport(describeTransportFailure(failure),
+                                         code == CURLE_SSL_PINNEDPUBKEYNOTMATCH);
+    if (requestWentOut(*t))
+        error = error.withUnknownOutcome();
+    deliver(std::move(t), std::move(error));
 }
 
 void HttpSession::Impl::deliver(std::unique_ptr<Transfer> t, Result<HttpResponse> result) {

@@ -19,6 +19,10 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers; // sent in this order
     std::string body;
     long timeoutSeconds = 60; // whole request
+    // Sent at most once: libcurl silently sends a request again when a reused connection closes
+    // before any answer, though the server may have acted on the first. Such a request gets a
+    // connection of its own, which libcurl never retries.
+    bool sendOnce = false;
 };
 
 struct HttpResponse {

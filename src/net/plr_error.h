@@ -43,6 +43,15 @@ public:
     const std::string& message() const { return message_; }
     // True when the request was refused because the server presented a different key.
     bool isServerKeyChanged() const { return serverKeyChanged_; }
+    // True when the request left this client and no answer says what became of it (a time-out
+    // or a dropped connection after sending, or a gateway reporting the node's silence): the
+    // node may have acted on it.
+    bool outcomeUnknown() const { return outcomeUnknown_; }
+    PLRError withUnknownOutcome() const {
+        PLRError e = *this;
+        e.outcomeUnknown_ = true;
+        return e;
+    }
     // The text screens show.
     std::string errorDescription() const;
 
@@ -53,6 +62,7 @@ private:
     int64_t code_;
     std::string message_;
     bool serverKeyChanged_ = false;
+    bool outcomeUnknown_ = false;
 };
 
 // A value or the error that replaced it; handed to every completion exactly once.

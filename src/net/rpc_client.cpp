@@ -14,6 +14,15 @@ using json = nlohmann::json;
 constexpr const char* kUserAgent = "/PelorinCore:1.0.0/";
 constexpr long kRequestTimeoutSeconds = 60;
 constexpr long kUnauthorized = 401;
+// The proxy's word that the node failed under the call: 504 when it did not answer in time, 502
+// when it was unreachable or dropped the connection (the proxy's answer does not say which).
+constexpr long kBadGateway = 502;
+constexpr long kGatewayTimeout = 504;
+
+// Calls that spend or change the wallet: one that reached the node must not run twice.
+bool changesWallet(const std::string& method) {
+    return method == "sendtoaddress" || method == "importprivkey" || method == "getnewaddress";
+}
 
 bool holdsNonFinite(const json& value) {
     if (value.is_number_float())
@@ -43,15 +52,12 @@ std::optional<std::string> envelope(json id, const std::string& method, const js
     }
 }
 
-template <class T>
-Result<T> interpretAnswer(const std::string& method, Result<HttpResponse> answer) {
-    if (!answer.ok())
-        return answer.error();
-    if (answer.value().status == kUnauthorized)
+template <class T> Result<T> interpretBody(const std::string& method, const HttpResponse& answer) {
+    if (answer.status == kUnauthorized)
         return PLRError::unauthorized();
     std::optional<RPCResponse<T>> response;
     try {
-        response = decodeResponse<T>(answer.value().body);
+        response = decodeResponse<T>(answer.body);
     } catch (const DecodeError& e) {
         return PLRError::decoding(e.what());
     }
@@ -64,6 +70,17 @@ Result<T> interpretAnswer(const std::string& method, Result<HttpResponse> answer
         if (method == "importprivkey")
             return T{};
     return PLRError::noData();
+}
+
+template <class T>
+Result<T> interpretAnswer(const std::string& method, Result<HttpResponse> answer) {
+    if (!answer.ok())
+        return answer.error();
+    Result<T> result = interpretBody<T>(method, answer.value());
+    const long status = answer.value().status;
+    if (!result && (status == kBadGateway || status == kGatewayTimeout))
+        return result.error().withUnknownOutcome();
+    return result;
 }
 
 } // namespace
@@ -129,6 +146,7 @@ void PLRRPCClient::send(std::shared_ptr<const PendingCall<T>> call, bool renewed
         {"Content-Type", "application/json"}, {"User-Agent", kUserAgent}, {"Authorization", auth}};
     request.body = call->body;
     request.timeoutSeconds = kRequestTimeoutSeconds;
+    request.sendOnce = changesWallet(call->method);
     session_.send(std::move(request),
                   [this, call, renewed, auth = std::move(auth)](Result<HttpResponse> answer) {
                       // A refused request never reached the node, so sending it again spends

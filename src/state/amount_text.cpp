@@ -1,5 +1,6 @@
 #include "state/amount_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,49 @@ std::optional<double> parseAmountText(const std::string& text) {
     if (end != text.c_str() + text.size())
         return std::nullopt;
     return value;
+}
+
+std::optional<double> parseCoinAmount(const std::string& text) {
+    const auto value = parseAmountText(text);
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    // What strtod took as finite is [sign] digits [. digits] [e [sign] digits], or the hex form.
+    size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0)
+        return std::nullopt;
+    std::string digits; // every mantissa digit, the point left out
+    int fractionDigits = 0;
+    bool inFraction = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            inFraction = true;
+            continue;
+        }
+        digits += text[i];
+        fractionDigits += inFraction ? 1 : 0;
+    }
+    long exponent = 0;
+    if (i < text.size()) {
+        ++i;
+        const bool negative = text[i] == '-';
+        if (text[i] == '+' || text[i] == '-')
+            ++i;
+        // Beyond a few hundred the value is already 0 or refused as infinite; clamp, never wrap.
+        for (; i < text.size(); ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 100000L);
+        exponent = negative ? -exponent : exponent;
+    }
+    const size_t lastNonZero = digits.find_last_not_of('0');
+    if (lastNonZero == std::string::npos)
+        return value; // zero, however it is written
+    const long trailingZeros = static_cast<long>(digits.size() - 1 - lastNonZero);
+    if (fractionDigits - exponent - trailingZeros > kCoinDecimals)
+        return std::nullopt;
+    return value;
+}
+
+int64_t satoshis(double coins) {
+    return std::llround(coins * 1e8);
 }
 
 std::string decimalText(double value, int decimals) {

@@ -10,7 +10,8 @@ WalletCore::WalletCore(const LoadedProfile& loaded, Scheduler& scheduler, std::o
       tokens_(std::make_shared<DeviceTokenManager>(keychain_, config_, pins_, log)),
       rpc_(std::make_unique<PLRRPCClient>(config_, *rpcSession_, *tokens_)),
       wallet_(std::make_shared<WalletState>(WalletState::Dependencies{
-          scheduler_, *rpc_, *tokens_, defaults_, *priceSession_, config_})) {}
+          scheduler_, *rpc_, *tokens_, defaults_, *priceSession_, config_})),
+      outbox_(std::make_shared<SendOutbox>(wallet_)) {}
 
 WalletCore::~WalletCore() {
     // Every session ends and joins its worker before any part goes, so no completion runs once
@@ -19,6 +20,7 @@ WalletCore::~WalletCore() {
     tokens_->shutdown();
     rpcSession_.reset();
     priceSession_.reset();
+    outbox_.reset();
     wallet_.reset();
     rpc_.reset();
     tokens_.reset();

@@ -9,6 +9,7 @@
 #include "platform/keychain.h"
 #include "platform/profile_db.h"
 #include "platform/scheduler.h"
+#include "state/send_outbox.h"
 #include "state/wallet_state.h"
 
 #include <iostream>
@@ -37,6 +38,8 @@ public:
     PLRRPCClient& rpc() { return *rpc_; }
     WalletState& wallet() { return *wallet_; }
     const std::shared_ptr<WalletState>& walletPtr() { return wallet_; }
+    // The last send, which outlives the screens that start and show it.
+    SendOutbox& outbox() { return *outbox_; }
 
 private:
     Config config_;
@@ -52,6 +55,7 @@ private:
     std::shared_ptr<DeviceTokenManager> tokens_;
     std::unique_ptr<PLRRPCClient> rpc_;
     std::shared_ptr<WalletState> wallet_;
+    std::shared_ptr<SendOutbox> outbox_;
 };
 
 } // namespace plr

@@ -340,10 +340,15 @@ bool WalletState::sendsWholeBalance(double amount) const {
 
 void WalletState::sendCoins(const std::string& address, double amount,
                             std::function<void(Result<std::string>)> completion) {
+    sendCoins(address, amount, sendsWholeBalance(amount), std::move(completion));
+}
+
+void WalletState::sendCoins(const std::string& address, double amount, bool feeFromAmount,
+                            std::function<void(Result<std::string>)> completion) {
     json params = json::array({address, amount});
     // The node adds the fee on top of the amount, so the whole balance can only go out with
     // the fee taken from it.
-    if (sendsWholeBalance(amount))
+    if (feeFromAmount)
         params = json::array({address, roundToSatoshi(amount), "", "", true});
     Scheduler& scheduler = deps_.scheduler;
     deps_.rpc.call<std::string>(

@@ -124,6 +124,10 @@ public:
     // whole balance asks the node to take the fee out of the amount.
     void sendCoins(const std::string& address, double amount,
                    std::function<void(Result<std::string>)> completion);
+    // The same with the fee rule fixed by the caller, as it was shown when the user confirmed:
+    // a refresh in between must not change what goes out.
+    void sendCoins(const std::string& address, double amount, bool feeFromAmount,
+                   std::function<void(Result<std::string>)> completion);
     // True when sendCoins would take the fee out of this amount.
     bool sendsWholeBalance(double amount) const;
 

@@ -167,7 +167,7 @@ public:
     const qreal haloOpacity = 0.6;
     const int pulsePeriod = 1000;
     // Milliseconds between halo steps: a few frames a second keep an idle window nearly free.
-    const int pulseStep = 250;
+    const int pulseStep = 500;
     const int readableWidth = 600;
     const qreal disabledOpacity = 0.3;
 };

@@ -87,6 +87,9 @@ TEST(CliArgs, RefusesBadInputWithOneLineReason) {
         {"send", "Taddr", "-1"},
         {"send", "Taddr", "nan"},
         {"send", "Taddr", "inf"},
+        // The node refuses what it cannot hold exactly: never round a typed amount.
+        {"send", "Taddr", "0.123456789"},
+        {"send", "Taddr", "0x1p-3"},
         {"send", "", "1"},
         {"balance", "--yes"},
         {"receive", "--label", "x"},

@@ -98,6 +98,17 @@ TEST_F(Commands, AnAmountAboveTheBalanceIsRefusedBeforeSending) {
     EXPECT_EQ(node.count("sendtoaddress"), 0u);
 }
 
+TEST_F(Commands, ASendWhoseAnswerNeverCameSaysItsOutcomeIsUnknown) {
+    node.drop("sendtoaddress");
+    auto args = send("Tdest", 1.5);
+    args.yes = true;
+    const auto r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Send status unknown \u2014 check history before sending again (", 0), 0u)
+        << r.err;
+    EXPECT_EQ(node.count("sendtoaddress"), 1u);
+}
+
 TEST_F(Commands, FailuresExitOneWithTheTextTheAppWouldShow) {
     CliArgs balance;
     balance.command = Command::balance;

@@ -56,6 +56,7 @@ TEST_F(SessionTest, ServerBackWithAnotherKeyIsRefusedBeforeTheRequestIsSent) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind(), PLRError::Kind::transport);
     EXPECT_TRUE(refused.error().isServerKeyChanged());
+    EXPECT_FALSE(refused.error().outcomeUnknown()) << "nothing was sent";
     EXPECT_EQ(refused.error().errorDescription(),
               "The server's key has changed since it was first trusted (expected " + firstPin +
                   ", got " + server.pin() + "). If you expect this, forget the stored server key.");
@@ -159,6 +160,61 @@ TEST_F(SessionTest, RequestTimeOutIsATransportError) {
     EXPECT_EQ(result.error().errorDescription(),
               "The request to 127.0.0.1:" + std::to_string(server.port()) +
                   " timed out after 1 seconds");
+}
+
+// Whether the server may have acted on a request that got no answer: only a request that went out
+// can have been carried out, so only then is the outcome unknown rather than failed.
+TEST_F(SessionTest, OnlyAFailureAfterTheRequestWentOutLeavesTheOutcomeUnknown) {
+    server.handle("/stall", [](const RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return TestResponse{200, "{}"};
+    });
+    server.handle("/drop", [](const RecordedRequest&) {
+        TestResponse dropped;
+        dropped.drop = true;
+        return dropped;
+    });
+    const std::string where = "127.0.0.1:" + std::to_string(server.port());
+    const int closed = closedPort();
+    struct Case {
+        std::string url;
+        long timeoutSeconds;
+        bool unknown;
+        std::string description; // its start
+    };
+    const Case cases[] = {
+        {server.baseUrl() + "/stall", 1, true, "The request to " + where + " timed out"},
+        {server.baseUrl() + "/drop", 60, true, "The "},
+        {"https://127.0.0.1:" + std::to_string(closed) + "/", 60, false, "Could not connect"},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request = post(c.url, std::string(200, 'x'));
+        request.timeoutSeconds = c.timeoutSeconds;
+        const auto result = sendAndWait(session, request);
+        ASSERT_FALSE(result.ok()) << c.url;
+        EXPECT_EQ(result.error().outcomeUnknown(), c.unknown) << c.url;
+        EXPECT_EQ(result.error().errorDescription().rfind(c.description, 0), 0u)
+            << c.url << ": " << result.error().errorDescription();
+    }
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// libcurl resends a request whose reused connection closed before any answer; a payment that
+// reached the node would go out twice.
+TEST_F(SessionTest, ASendOnceRequestIsNotResentWhenItsConnectionDrops) {
+    server.handle("/drop", [](const RecordedRequest&) {
+        TestResponse dropped;
+        dropped.drop = true;
+        return dropped;
+    });
+    ASSERT_TRUE(sendAndWait(session, post(server.baseUrl() + "/")).ok()); // a connection to reuse
+    server.clearRequests();
+    HttpRequest request = post(server.baseUrl() + "/drop");
+    request.sendOnce = true;
+    const auto result = sendAndWait(session, request);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().outcomeUnknown());
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 TEST_F(SessionTest, NotTlsIsATransportError) {

@@ -191,6 +191,38 @@ TEST_F(NodeTest, RpcErrorKeepsCodeAndMessage) {
     EXPECT_EQ(result.error().message(), "Insufficient funds");
 }
 
+// The proxy answers 504 when the node did not answer in time and 502 when it was unreachable or
+// dropped the call; neither says whether the node ran it. The node's own refusal says it did not.
+TEST_F(NodeTest, AGatewayFailureLeavesTheOutcomeUnknownANodeRefusalDoesNot) {
+    struct Case {
+        int status;
+        std::string body;
+        bool unknown;
+        std::string description;
+    };
+    const Case cases[] = {
+        {504,
+         R"({"result":null,"error":{"code":-32603,"message":"the node did not answer in time"},"id":1})",
+         true, "RPC Error: the node did not answer in time"},
+        {502,
+         R"({"result":null,"error":{"code":-32603,"message":"the node is unreachable"},"id":1})",
+         true, "RPC Error: the node is unreachable"},
+        {502, "<html>Bad Gateway</html>", true, ""},
+        {500, R"({"result":null,"error":{"code":-6,"message":"Insufficient funds"},"id":1})", false,
+         "RPC Error: Insufficient funds"},
+        {401, "", false, "The server refused this wallet's credentials"},
+    };
+    for (const auto& c : cases) {
+        server.respond("/wallet/", c.status, c.body);
+        auto result = callAndWait<std::string>("sendtoaddress", json::array({"addr", 5.0}), true);
+        ASSERT_FALSE(result.ok()) << c.status;
+        EXPECT_EQ(result.error().outcomeUnknown(), c.unknown) << c.status << " " << c.body;
+        if (!c.description.empty()) {
+            EXPECT_EQ(result.error().errorDescription(), c.description);
+        }
+    }
+}
+
 TEST_F(NodeTest, TransportFailuresCarryAReadableDescription) {
     const int port = closedPort();
     Config closed = configFor(port);
@@ -200,6 +232,7 @@ TEST_F(NodeTest, TransportFailuresCarryAReadableDescription) {
     ASSERT_TRUE(done.wait());
     ASSERT_FALSE(done.value().ok());
     EXPECT_EQ(done.value().error().kind(), PLRError::Kind::transport);
+    EXPECT_FALSE(done.value().error().outcomeUnknown());
     EXPECT_EQ(done.value().error().errorDescription(),
               "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
 }

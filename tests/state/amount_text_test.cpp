@@ -40,6 +40,44 @@ TEST(AmountText, LeavesInfAndNanToTheCaller) {
     EXPECT_TRUE(std::isnan(*parseAmountText("nan")));
 }
 
+// What may be sent: the node refuses more than eight decimals ("Invalid amount"), and a rounded
+// figure in the confirmation would not be what the user typed.
+TEST(AmountText, ACoinAmountIsFiniteDecimalWithAtMostEightDecimals) {
+    struct Case {
+        std::string text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"0.5", 0.5},
+        {"0.12345678", 0.12345678},
+        {"0.123456780000", 0.12345678}, // trailing zeros add no decimal
+        {"1e-3", 0.001},
+        {"1E-8", 1e-8},
+        {"123456789e-8", 1.23456789},
+        {"100e-10", 1e-8}, // the mantissa's own zeros count against the exponent
+        {"1.5e2", 150.0},
+        {"-1", -1.0}, // the sign is the caller's rule
+        {"0", 0.0},
+        {"0e-999", 0.0},
+        {"0.123456789", std::nullopt},
+        {"1e-9", std::nullopt},
+        {"0.10000000000000001", std::nullopt},
+        {"1e-99999999999999999999", std::nullopt},
+        {"0x1p-3", std::nullopt},
+        {"-0X10", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1,5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseCoinAmount(c.text), c.expected) << '"' << c.text << '"';
+}
+
 TEST(AmountText, RoundsToWholeSatoshis) {
     EXPECT_EQ(roundToSatoshi(0.1 + 0.2), 0.3);
     EXPECT_EQ(roundToSatoshi(12.5), 12.5);

@@ -25,8 +25,9 @@ FakeNode::FakeNode(TestHttpsServer& server) : server_(server) {
     registration(500, "");
     server_.setDefaultHandler([this](const RecordedRequest& request) {
         std::this_thread::sleep_for(latency_.load());
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const std::string key = keyOf(request);
+        released_.wait_for(lock, std::chrono::seconds(10), [&] { return !held_.count(key); });
         if (accepted_ && key != "gbp.json" && key != "register" &&
             request.header("Authorization") != *accepted_)
             return TestResponse{401, "", "text/plain"};
@@ -48,6 +49,25 @@ void FakeNode::fail(const std::string& method, int64_t code, const std::string& 
 void FakeNode::raw(const std::string& method, int status, std::string body) {
     std::lock_guard lock(mutex_);
     answers_[method] = TestResponse{status, std::move(body)};
+}
+
+void FakeNode::drop(const std::string& method) {
+    std::lock_guard lock(mutex_);
+    answers_[method] = TestResponse{};
+    answers_[method].drop = true;
+}
+
+void FakeNode::hold(const std::string& method) {
+    std::lock_guard lock(mutex_);
+    held_.insert(method);
+}
+
+void FakeNode::release() {
+    {
+        std::lock_guard lock(mutex_);
+        held_.clear();
+    }
+    released_.notify_all();
 }
 
 void FakeNode::acceptOnly(std::optional<std::pair<std::string, std::string>> pair) {

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -25,6 +27,11 @@ public:
     void answer(const std::string& method, nlohmann::json result);
     void fail(const std::string& method, int64_t code, const std::string& message);
     void raw(const std::string& method, int status, std::string body);
+    // Reads the call, then ends the connection with no answer, as a node or proxy that dies.
+    void drop(const std::string& method);
+    // Answers to `method` wait until release() (at most 10 s), as a node still working.
+    void hold(const std::string& method);
+    void release();
     void priceFile(int status, std::string body);
     void registration(int status, std::string body);
     // Every answer waits this long, so the calls of one refresh are all in flight together.
@@ -43,6 +50,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, TestResponse> answers_;
     std::optional<std::string> accepted_; // the Authorization value
+    std::set<std::string> held_;
+    std::condition_variable released_;
     std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
 };
 

@@ -24,6 +24,7 @@ constexpr size_t kWorkerThreads = 32;
 // The bytes of the request being handled on this thread, so that handlers see the header fields
 // in the order they arrived (httplib's own header map is sorted by name).
 thread_local const std::string* tlRawRequest = nullptr;
+thread_local int tlSocket = -1;
 
 bool waitFor(int sock, short events, int timeoutMs) {
     pollfd fd{sock, events, 0};
@@ -110,6 +111,7 @@ private:
             ++owner_.handshakes_;
             TlsStream stream(ssl, sock);
             tlRawRequest = &stream.raw;
+            tlSocket = sock;
             while (awaitNextRequest(ssl, sock)) {
                 stream.raw.clear();
                 bool closed = false;
@@ -119,6 +121,7 @@ private:
                     break;
             }
             tlRawRequest = nullptr;
+            tlSocket = -1;
             SSL_shutdown(ssl);
         }
         SSL_free(ssl);
@@ -195,6 +198,11 @@ void TestHttpsServer::start(int port) {
             request.headers = headerFields(*tlRawRequest);
         record(request);
         const TestResponse answer = dispatch(request);
+        if (answer.drop && tlSocket >= 0) {
+            // As a server that dies under the call: no status line, no TLS close.
+            ::shutdown(tlSocket, SHUT_RDWR);
+            return;
+        }
         res.status = answer.status;
         if (answer.chunked)
             res.set_chunked_content_provider(

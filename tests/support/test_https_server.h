@@ -32,6 +32,7 @@ struct TestResponse {
     std::string body;
     std::string contentType = "application/json";
     bool chunked = false; // no Content-Length: the client learns the size only as it reads
+    bool drop = false;    // the request is read, then the connection ends with no answer at all
 };
 
 // An HTTPS server on 127.0.0.1 (cpp-httplib, self-signed certificate made at start) that records

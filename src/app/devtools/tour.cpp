@@ -106,6 +106,23 @@ void Tour::buildScript() {
         click(QStringLiteral("tab") + tab);
         shot(QString::fromLatin1(tab).toLower());
     }
+    // The confirmation of Send Max to the wallet's own address, cancelled: the tour spends nothing.
+    click("tabSend");
+    steps_.push_back(
+        {"Send to offer Send Max", [this] { return driver_.ready("sendMaxButton"); }, 0,
+         [this] {
+             QQuickItem* view = driver_.find("sendPage");
+             auto* model = view ? view->property("model").value<QObject*>() : nullptr;
+             WalletModel* wallet = app_.wallet();
+             return model && wallet && model->setProperty("toAddress", wallet->receiveAddress()) &&
+                    driver_.click("sendMaxButton");
+         }});
+    click("sendButton");
+    waitFor("the send confirmation", [this] { return driver_.ready("confirmDialog"); });
+    shot("send-confirm", 200);
+    click("confirmCancelButton");
+    waitFor("the send tab again", [this] { return !driver_.ready("confirmDialog"); });
+
     click("tabScan");
     waitFor("the scanner sheet", [this] { return driver_.ready("scannerSheet"); });
     shot("scan");

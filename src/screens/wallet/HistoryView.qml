@@ -46,7 +46,7 @@ Rectangle {
                 visible: !history.empty
                 text: qsTr("Export…")
                 pixelSize: Theme.fontFootnote
-                onClicked: exportDialog.open()
+                onClicked: exportDialog.active = true
             }
         }
 
@@ -132,18 +132,25 @@ Rectangle {
         id: details
     }
 
-    FileDialog {
+    // Made when first asked for: the dialog machinery costs memory most people never use.
+    Loader {
         id: exportDialog
 
-        title: qsTr("Export history")
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "csv"
-        nameFilters: [qsTr("CSV files (*.csv)")]
-        onAccepted: {
-            const failure = history.exportCsv(selectedFile);
-            exportResult.text = failure === "" ? qsTr("History exported.") : failure;
-            exportResult.visible = true;
-            exportResultTimer.restart();
+        active: false
+        onLoaded: item.open()
+        sourceComponent: FileDialog {
+            title: qsTr("Export history")
+            fileMode: FileDialog.SaveFile
+            defaultSuffix: "csv"
+            nameFilters: [qsTr("CSV files (*.csv)")]
+            onAccepted: {
+                const failure = history.exportCsv(selectedFile);
+                exportResult.text = failure === "" ? qsTr("History exported.") : failure;
+                exportResult.visible = true;
+                exportResultTimer.restart();
+                exportDialog.active = false;
+            }
+            onRejected: exportDialog.active = false
         }
     }
 

@@ -56,14 +56,19 @@ Rectangle {
 
             HomeView {
             }
-            PlaceholderPage {
+            SendView {
                 objectName: "sendPage"
-                title: qsTr("Send")
-                detail: mainModel.scannedAddress
+                prefillAddress: mainModel.scannedAddress
+                onPrefillTaken: mainModel.scannedAddress = ""
+                onScanRequested: mainModel.selectedTab = MainViewModel.Scan
             }
             ReceiveView {
             }
-            HistoryView {
+            // Made on first visit, then kept, so the start costs only what Home needs.
+            Loader {
+                active: StackLayout.isCurrentItem || item !== null
+                sourceComponent: HistoryView {
+                }
             }
         }
 

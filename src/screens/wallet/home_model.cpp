@@ -4,6 +4,7 @@
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 #include "state/amount_text.h"
+#include "state/wallet_core.h"
 #include "state/wallet_state.h"
 
 #include <QClipboard>
@@ -15,9 +16,20 @@
 
 namespace plr {
 
+namespace {
+
+// The running app's scheduler: its core's when there is one.
+Scheduler& appScheduler() {
+    if (PelorinApp* app = PelorinApp::current(); app && app->core())
+        return app->core()->scheduler();
+    return requireAppServices().scheduler;
+}
+
+} // namespace
+
 HomeModel::HomeModel(QObject* parent)
-    : HomeModel(PelorinApp::current() ? PelorinApp::current()->wallet() : nullptr,
-                requireAppServices().scheduler, parent) {}
+    : HomeModel(PelorinApp::current() ? PelorinApp::current()->wallet() : nullptr, appScheduler(),
+                parent) {}
 
 HomeModel::HomeModel(WalletModel* wallet, Scheduler& scheduler, QObject* parent)
     : QObject(parent), wallet_(wallet), scheduler_(scheduler) {

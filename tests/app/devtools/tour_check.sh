@@ -18,7 +18,7 @@ if [ -s "$profile/err" ]; then
     exit 1
 fi
 expected="intro recover recover-error set-pin set-pin-confirm set-pin-mismatch lock lock-incorrect
-home send receive history scan"
+home send receive history send-confirm scan"
 # Where the account password can be checked, the lock screen's dialog is pictured too.
 [ "${PLR_TOUR_EXPECT_OWNER_CHECK:-}" = 1 ] && expected="$expected forgot-pin"
 for name in $expected; do

@@ -4,16 +4,27 @@
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 #include "platform/scheduler.h"
+#include "state/wallet_core.h"
 #include "state/wallet_state.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace plr {
+namespace {
+
+// The running app's scheduler: its core's when there is one.
+Scheduler& appScheduler() {
+    if (PelorinApp* app = PelorinApp::current(); app && app->core())
+        return app->core()->scheduler();
+    return requireAppServices().scheduler;
+}
+
+} // namespace
 
 ReceiveModel::ReceiveModel(QObject* parent)
     : ReceiveModel(PelorinApp::current() ? PelorinApp::current()->wallet() : nullptr,
-                   requireAppServices().scheduler, parent) {}
+                   appScheduler(), parent) {}
 
 ReceiveModel::ReceiveModel(WalletModel* wallet, Scheduler& scheduler, QObject* parent)
     : QObject(parent), wallet_(wallet), scheduler_(scheduler) {

@@ -2,7 +2,9 @@
 
 #include "app/app_services.h"
 #include "app/payment_link.h"
+#include "app/pelorin_app.h"
 #include "platform/scheduler.h"
+#include "state/wallet_core.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,6 +13,13 @@
 
 namespace plr {
 namespace {
+
+// The running app's scheduler: its core's when there is one.
+Scheduler& appScheduler() {
+    if (PelorinApp* app = PelorinApp::current(); app && app->core())
+        return app->core()->scheduler();
+    return requireAppServices().scheduler;
+}
 
 // Reads a picture file, scaled down when it is huge, so that a hostile or odd file cannot take
 // the memory a full decode of it would.
@@ -36,7 +45,7 @@ QImage bounded(const QImage& image) {
 } // namespace
 
 ScannerModel::ScannerModel(QObject* parent)
-    : ScannerModel(requireAppServices().scheduler, std::make_unique<QtScannerCamera>(), parent) {}
+    : ScannerModel(appScheduler(), std::make_unique<QtScannerCamera>(), parent) {}
 
 ScannerModel::ScannerModel(Scheduler& scheduler, std::unique_ptr<ScannerCamera> camera,
                            QObject* parent)

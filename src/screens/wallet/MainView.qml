@@ -67,10 +67,7 @@ Rectangle {
                     onScanRequested: mainModel.selectedTab = MainViewModel.Scan
                 }
             }
-            PlaceholderPage {
-                objectName: "receivePage"
-                title: qsTr("Receive")
-                detail: pages.receiveText
+            ReceiveView {
             }
             Loader {
                 active: StackLayout.isCurrentItem || item !== null
@@ -140,9 +137,10 @@ Rectangle {
         }
     }
 
-    ScannerPlaceholder {
+    ScannerSheet {
         anchors.fill: parent
         visible: mainModel.showScanner
+        onScanned: code => mainModel.handleScan(code)
         onDismissed: mainModel.dismissScanner()
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Pelorin.Ui
 import Pelorin.Ui.Controls
@@ -132,25 +131,28 @@ Rectangle {
         id: details
     }
 
-    // Made when first asked for: the dialog machinery costs memory most people never use.
+    // Made when first asked for, from its own file: the dialog machinery (QtQuick.Dialogs)
+    // costs memory most people never use.
     Loader {
         id: exportDialog
 
         active: false
+        source: active ? "ExportDialog.qml" : ""
         onLoaded: item.open()
-        sourceComponent: FileDialog {
-            title: qsTr("Export history")
-            fileMode: FileDialog.SaveFile
-            defaultSuffix: "csv"
-            nameFilters: [qsTr("CSV files (*.csv)")]
-            onAccepted: {
-                const failure = history.exportCsv(selectedFile);
-                exportResult.text = failure === "" ? qsTr("History exported.") : failure;
-                exportResult.visible = true;
-                exportResultTimer.restart();
-                exportDialog.active = false;
-            }
-            onRejected: exportDialog.active = false
+    }
+    Connections {
+        target: exportDialog.item
+        ignoreUnknownSignals: true
+
+        function onAccepted() {
+            const failure = history.exportCsv(exportDialog.item.selectedFile);
+            exportResult.text = failure === "" ? qsTr("History exported.") : failure;
+            exportResult.visible = true;
+            exportResultTimer.restart();
+            exportDialog.active = false;
+        }
+        function onRejected() {
+            exportDialog.active = false;
         }
     }
 

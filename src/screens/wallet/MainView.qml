@@ -18,10 +18,6 @@ Rectangle {
         id: mainModel
     }
 
-    PlaceholderPagesModel {
-        id: pages
-    }
-
     Component.onCompleted: mainModel.appear()
     Component.onDestruction: mainModel.disappear()
 
@@ -67,7 +63,10 @@ Rectangle {
                     onScanRequested: mainModel.selectedTab = MainViewModel.Scan
                 }
             }
-            ReceiveView {
+            Loader {
+                active: StackLayout.isCurrentItem || item !== null
+                sourceComponent: ReceiveView {
+                }
             }
             Loader {
                 active: StackLayout.isCurrentItem || item !== null

@@ -39,15 +39,20 @@ Item {
         active: false
         focus: true
 
-        sourceComponent: QRScannerView {
-            onScanned: code => {
-                root.scanned(code)
-                root.close()
-            }
-            onCancelled: {
-                root.dismissed()
-                root.close()
-            }
+        // By file, not inline: the camera's QML (Qt Multimedia) loads only when scanning.
+        source: active ? "QRScannerView.qml" : ""
+    }
+    Connections {
+        target: content.item
+        ignoreUnknownSignals: true
+
+        function onScanned(code) {
+            root.scanned(code);
+            root.close();
+        }
+        function onCancelled() {
+            root.dismissed();
+            root.close();
         }
     }
 }

@@ -28,4 +28,8 @@ struct AppServices {
 // The installed services; a model created before the app installed them is a programming error.
 AppServices& requireAppServices();
 
+// The scheduler screen models use: the running app's core's when there is one, else the
+// installed services'.
+Scheduler& appScheduler();
+
 } // namespace plr

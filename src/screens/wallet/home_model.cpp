@@ -4,7 +4,6 @@
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 #include "state/amount_text.h"
-#include "state/wallet_core.h"
 #include "state/wallet_state.h"
 
 #include <QClipboard>
@@ -15,17 +14,6 @@
 #include <cmath>
 
 namespace plr {
-
-namespace {
-
-// The running app's scheduler: its core's when there is one.
-Scheduler& appScheduler() {
-    if (PelorinApp* app = PelorinApp::current(); app && app->core())
-        return app->core()->scheduler();
-    return requireAppServices().scheduler;
-}
-
-} // namespace
 
 HomeModel::HomeModel(QObject* parent)
     : HomeModel(PelorinApp::current() ? PelorinApp::current()->wallet() : nullptr, appScheduler(),

@@ -11,17 +11,6 @@
 #include <QGuiApplication>
 
 namespace plr {
-namespace {
-
-// The running app's scheduler: its core's when there is one.
-Scheduler& appScheduler() {
-    if (PelorinApp* app = PelorinApp::current(); app && app->core())
-        return app->core()->scheduler();
-    return requireAppServices().scheduler;
-}
-
-} // namespace
-
 ReceiveModel::ReceiveModel(QObject* parent)
     : ReceiveModel(PelorinApp::current() ? PelorinApp::current()->wallet() : nullptr,
                    appScheduler(), parent) {}

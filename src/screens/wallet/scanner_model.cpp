@@ -14,13 +14,6 @@
 namespace plr {
 namespace {
 
-// The running app's scheduler: its core's when there is one.
-Scheduler& appScheduler() {
-    if (PelorinApp* app = PelorinApp::current(); app && app->core())
-        return app->core()->scheduler();
-    return requireAppServices().scheduler;
-}
-
 // Reads a picture file, scaled down when it is huge, so that a hostile or odd file cannot take
 // the memory a full decode of it would.
 QImage readPicture(const QString& path) {

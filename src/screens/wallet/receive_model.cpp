@@ -4,7 +4,6 @@
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 #include "platform/scheduler.h"
-#include "state/wallet_core.h"
 #include "state/wallet_state.h"
 
 #include <QClipboard>

@@ -4,7 +4,6 @@
 #include "app/payment_link.h"
 #include "app/pelorin_app.h"
 #include "platform/scheduler.h"
-#include "state/wallet_core.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

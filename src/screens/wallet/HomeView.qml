@@ -82,8 +82,6 @@ Rectangle {
         clip: true
         model: recent
         boundsBehavior: Flickable.DragOverBounds
-        // Rows out of sight are not kept: every frame of the pulse walks the whole scene.
-        cacheBuffer: 0
         readonly property real pullDistance: Theme.space4XL * 2
         readonly property real contentWidth: Math.min(width - 2 * Theme.spaceL, Theme.readableWidth)
         onDragEnded: if (contentY - originY < -pullDistance) home.refresh()

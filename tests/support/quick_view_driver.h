@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/qml_warnings.h"
+
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -14,16 +16,13 @@ namespace plr::testing {
 class QuickViewDriver {
 public:
     explicit QuickViewDriver(QSize size = {390, 844}) {
-        warnings().clear();
-        previous() = qInstallMessageHandler(record);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(size);
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
     }
     ~QuickViewDriver() {
         view.setSource({});
-        qInstallMessageHandler(previous());
-        EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+        EXPECT_TRUE(warnings_.seen().isEmpty()) << warnings_.seen().join('\n').toStdString();
     }
 
     // `url` as "qrc:/Pelorin/Screens/Wallet/HistoryView.qml".
@@ -72,22 +71,12 @@ public:
             view.grabWindow();
     }
 
-    QQuickView view;
-
 private:
-    static QStringList& warnings() {
-        static QStringList list;
-        return list;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            warnings().append(message);
-        previous()(type, context, message);
-    }
+    // Declared before the view: it outlives it, so the view's teardown warnings count too.
+    QmlWarnings warnings_;
+
+public:
+    QQuickView view;
 };
 
 } // namespace plr::testing

@@ -4,6 +4,7 @@
 #include "access/pin_store.h"
 #include "access/pin_verifier.h"
 #include "app/app_services.h"
+#include "support/qml_warnings.h"
 #include "ui/app_style.h"
 
 #include <QQmlComponent>
@@ -16,23 +17,13 @@
 namespace plr::testing {
 namespace {
 
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings.append(message);
-    g_previousHandler(type, context, message);
-}
-
 // The real views, rendered headless, pressed by objectName as a person would.
 class AccessViewsTest : public AccessTest {
 protected:
+    QmlWarnings warnings_;
     static void SetUpTestSuite() { applyAppStyle(); }
 
     void SetUp() override {
-        g_warnings.clear();
-        g_previousHandler = qInstallMessageHandler(recordWarnings);
         AppServices::install(&services_);
         view_.setResizeMode(QQuickView::SizeRootObjectToView);
         view_.resize(390, 844);
@@ -40,8 +31,7 @@ protected:
     void TearDown() override {
         view_.setSource({});
         AppServices::install(nullptr);
-        qInstallMessageHandler(g_previousHandler);
-        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings_.seen().isEmpty()) << warnings_.seen().join('\n').toStdString();
     }
 
     QQuickItem* show(const QString& file) {

@@ -3,6 +3,7 @@
 #include "app/pelorin_app.h"
 #include "screens/wallet/main_view_model.h"
 #include "state/state_fixture.h"
+#include "support/qml_warnings.h"
 #include "ui/app_style.h"
 
 #include <QClipboard>
@@ -18,22 +19,12 @@
 namespace plr::testing {
 namespace {
 
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings.append(message);
-    g_previousHandler(type, context, message);
-}
-
 class SendViewTest : public ::testing::Test {
 protected:
+    QmlWarnings warnings;
     static void SetUpTestSuite() { applyAppStyle(); }
 
     void SetUp() override {
-        g_warnings.clear();
-        g_previousHandler = qInstallMessageHandler(recordWarnings);
         Config config = builtInConfig();
         config.proxyHost = server.host();
         config.proxyPort = server.port();
@@ -51,8 +42,7 @@ protected:
         view.setSource({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app.reset();
-        qInstallMessageHandler(g_previousHandler);
-        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings.seen().isEmpty()) << warnings.seen().join('\n').toStdString();
     }
 
     QQuickItem* show(const QString& file) {

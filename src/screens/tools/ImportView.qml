@@ -1,0 +1,8 @@
+import QtQuick
+
+// A page the side menu opens; it asks for the way back with back().
+Item {
+    objectName: "importView"
+
+    signal back()
+}

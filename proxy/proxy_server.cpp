@@ -163,12 +163,10 @@ private:
     void onHead(beast::error_code ec) {
         if (ec == http::error::end_of_stream || ec == http::error::partial_message)
             return close();
-        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-            // A request line that never ended is a target too long; else the fields are.
-            const auto data = buffer_.data();
-            const std::string_view seen(static_cast<const char*>(data.data()), data.size());
-            return refuse(seen.find('\n') == std::string_view::npos ? 414 : 431);
-        }
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            // The parser takes the request line once it is whole: no target yet means the line
+            // itself was too long.
+            return refuse(parser_->get().target().empty() ? 414 : 431);
         if (ec == http::error::body_limit)
             return refuse(413);
         if (isParseError(ec))

@@ -271,19 +271,21 @@ Seen sendOnce(RunningProxy& proxy, const std::string& request,
     return seen;
 }
 
-// Writes a head and then up to `limit` bytes of body in 64 KiB pieces, as fast as the proxy
-// takes them, then reads the answer.
-std::optional<int> stream(RunningProxy& proxy, const std::string& head, bool chunked, size_t limit,
+// Writes a head and then up to 256 MiB of body in 64 KiB pieces, as fast as the proxy takes
+// them, then reads the answer. The proxy must stop taking the body long before its end.
+std::optional<int> stream(RunningProxy& proxy, const std::string& head, bool chunked,
                           const std::string& source) {
+    constexpr size_t kAttempted = 256u << 20;
     TlsClient client(proxy.port, source);
     if (!client.write(head))
         return client.readStatus();
     const std::string piece(64 * 1024, 'x');
     std::string chunk = chunked ? "10000\r\n" + piece + "\r\n" : piece;
-    const auto deadline = Clock::now() + 20s;
-    for (size_t sent = 0; sent < limit && Clock::now() < deadline; sent += piece.size())
-        if (!client.write(chunk))
-            break;
+    const auto deadline = Clock::now() + 60s;
+    size_t sent = 0;
+    while (sent < kAttempted && Clock::now() < deadline && client.write(chunk))
+        sent += piece.size();
+    EXPECT_LT(sent, kAttempted / 16) << "the proxy took " << (sent >> 20) << " MiB of body";
     return client.readStatus();
 }
 
@@ -338,7 +340,7 @@ std::vector<Attack> attacks() {
                  senders.emplace_back([&] {
                      const auto status = stream(
                          p, "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
-                         true, 256u << 20, "127.0.0.3");
+                         true, "127.0.0.3");
                      std::lock_guard lock(mutex);
                      seen.add(status);
                  });
@@ -350,8 +352,7 @@ std::vector<Attack> attacks() {
         {"256 MiB of body without a length",
          [](RunningProxy& p) {
              Seen seen;
-             seen.add(
-                 stream(p, "POST / HTTP/1.1\r\nHost: x\r\n\r\n", false, 256u << 20, "127.0.0.3"));
+             seen.add(stream(p, "POST / HTTP/1.1\r\nHost: x\r\n\r\n", false, "127.0.0.3"));
              return seen;
          },
          // The empty body is refused unauthenticated, the bytes after it are no request.

@@ -58,7 +58,7 @@ struct ProxyServer::Impl {
     Impl(const ProxyConfig& config, Log log, Log warn)
         : config(config), log(std::move(log)), warn(std::move(warn)), handler(config, this->warn),
           tls(asio::ssl::context::tls_server),
-          ioThreads(std::max(1u, std::thread::hardware_concurrency())),
+          ioThreads(std::max(2u, std::thread::hardware_concurrency())),
           io(static_cast<int>(ioThreads)), acceptor(io),
           workers(static_cast<size_t>(config.workerThreads)) {
         if (!setupTls(tls.native_handle()))
@@ -118,6 +118,7 @@ struct ProxyServer::Impl {
     std::atomic<bool> overloadReported{false};
 
     unsigned ioThreads;
+    std::atomic<int> inlineCalls{0};
     asio::io_context io;
     tcp::acceptor acceptor;
     // Requests wait for the node here, never on the threads that move bytes.
@@ -217,6 +218,15 @@ private:
             std::string(message.method_string()), std::string(target.substr(0, target.find('?'))),
             std::string(message[http::field::authorization]), std::move(message.body()), address_};
         keepAlive_ = message.keep_alive();
+        // A call is served on this thread while another one stays free for every other
+        // connection: no hand-over to a worker and back, which costs two thread wake-ups.
+        // More calls at once wait for the node on the workers.
+        if (server_.inlineCalls.fetch_add(1) < static_cast<int>(server_.ioThreads) - 1) {
+            HttpResponse response = server_.handler.handle(request);
+            --server_.inlineCalls;
+            return respond(std::move(response));
+        }
+        --server_.inlineCalls;
         asio::post(server_.workers, [self = shared_from_this(), request = std::move(request)] {
             HttpResponse response = self->server_.handler.handle(request);
             asio::post(self->lowest().get_executor(),

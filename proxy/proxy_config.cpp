@@ -69,7 +69,7 @@ const char* const kProxyConfigHelp =
   register_limit, register_window_seconds
                        registrations per client address per window (default 5 per 3600)
   node_connect_timeout_seconds, node_timeout_seconds   (defaults 5, 60)
-  worker_threads       calls waiting for the node at once (default 16)
+  worker_threads       calls waiting for the node at once (default 8)
   keep_alive_timeout_seconds, keep_alive_max_requests  (defaults 5, 10000)
   head_timeout_seconds, body_timeout_seconds
                        TLS handshake plus request head; body and response (defaults 10, 20)

@@ -25,8 +25,9 @@ struct ProxyConfig {
     int registerWindowSeconds = 3600;
     int nodeConnectTimeoutSeconds = 5;
     int nodeTimeoutSeconds = 60;
-    // Calls waiting for the node at once; connections themselves hold no thread.
-    int workerThreads = 16;
+    // Calls waiting for the node at once; connections themselves hold no thread. Kept below the
+    // node's own queue (litecoind: 4 threads, 16 queued), which refuses calls over it.
+    int workerThreads = 8;
     int keepAliveTimeoutSeconds = 5;
     int keepAliveMaxRequests = 10000;
     int headTimeoutSeconds = 10; // TLS handshake plus the request head

@@ -60,7 +60,9 @@ struct ProxyServer::Impl {
           tls(asio::ssl::context::tls_server),
           ioThreads(std::max(2u, std::thread::hardware_concurrency())),
           io(static_cast<int>(ioThreads)), acceptor(io),
-          workers(static_cast<size_t>(config.workerThreads)) {
+          // Calls served on the reading thread count against the same limit.
+          workers(static_cast<size_t>(
+              std::max(1, config.workerThreads - static_cast<int>(ioThreads) + 1))) {
         if (!setupTls(tls.native_handle()))
             throw TlsIdentityError("cannot use " + config.tlsCert + " with " + config.tlsKey +
                                    " (is the key the certificate's?)");

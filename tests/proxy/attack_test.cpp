@@ -357,6 +357,13 @@ std::vector<Attack> attacks() {
          },
          // The empty body is refused unauthenticated, the bytes after it are no request.
          {400, 401}},
+        {"a chunk header with a 1 MiB extension",
+         [](RunningProxy& p) {
+             return sendOnce(p, "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "1;x=" +
+                                    std::string(1 << 20, 'a') + "\r\na\r\n0\r\n\r\n");
+         },
+         {400, 413}},
         {"10000 header fields",
          [](RunningProxy& p) {
              std::string head = "GET /gbp.json HTTP/1.1\r\n";

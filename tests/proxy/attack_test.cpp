@@ -14,10 +14,12 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <poll.h>
 #include <set>
 #include <sys/wait.h>
@@ -161,19 +163,21 @@ struct Seen {
 class RunningProxy {
 public:
     explicit RunningProxy(const std::string& program) {
-        const std::string config = dir.writeFile(
-            "proxy.json",
-            nlohmann::json{{"listen_address", "127.0.0.1"},
-                           {"port", 0},
-                           {"node_url", "http://127.0.0.1:" + std::to_string(node.port())},
-                           {"node_user", "nodeuser"},
-                           {"node_password", "nodepass"},
-                           {"builtin_user", "rpcnodes"},
-                           {"builtin_password", "rpcnodes3047"},
-                           {"builtin_wallet", "plr_builtin"},
-                           // Large enough for a 100000-deep body to reach the JSON parser.
-                           {"max_body_bytes", 1024 * 1024}}
-                .dump());
+        nlohmann::json settings = {{"listen_address", "127.0.0.1"},
+                                   {"port", 0},
+                                   {"node_url", "http://127.0.0.1:" + std::to_string(node.port())},
+                                   {"node_user", "nodeuser"},
+                                   {"node_password", "nodepass"},
+                                   {"builtin_user", "rpcnodes"},
+                                   {"builtin_password", "rpcnodes3047"},
+                                   {"builtin_wallet", "plr_builtin"},
+                                   // Large enough for a 100000-deep body to reach the JSON parser.
+                                   {"max_body_bytes", 1024 * 1024}};
+        // A shared pair may be read-only unless told otherwise; older builds (measured for a
+        // comparison) know no such key and refuse it.
+        if (knowsKey(program, "builtin_methods"))
+            settings["builtin_methods"] = {"getwalletinfo", "sendtoaddress"};
+        const std::string config = dir.writeFile("proxy.json", settings.dump());
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
@@ -220,6 +224,16 @@ public:
             ::waitpid(pid, &status, 0);
         }
         reader.join();
+    }
+
+    static bool knowsKey(const std::string& program, const std::string& key) {
+        const std::string command = "'" + program + "' --help";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string help;
+        char buffer[4096];
+        for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+            help.append(buffer, n);
+        return help.find(key) != std::string::npos;
     }
 
     bool alive() const {

@@ -6,6 +6,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/pelorin-proxy.service
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/proxy.json.example ${PROJECT_SOURCE_DIR}/proxy/README.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelorin-proxy COMPONENT proxy)
 
+# Packing installs only the programs it holds (`make package` builds them first), not every test
+# and benchmark of the tree.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelorin)
 set(CPACK_PACKAGE_VENDOR "Pelorin")

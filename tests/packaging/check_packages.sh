@@ -39,7 +39,7 @@ done
 for file in usr/share/applications/me.pelorin.wallet.desktop \
             usr/share/icons/hicolor/scalable/apps/me.pelorin.wallet.svg \
             etc/pam.d/pelorin-wallet \
-            lib/systemd/system/pelorin-proxy.service \
+            usr/lib/systemd/system/pelorin-proxy.service \
             usr/share/doc/pelorin-proxy/proxy.json.example usr/share/doc/pelorin-proxy/README.md; do
     [ -s "$root/$file" ] || fail "$file missing"
 done
@@ -61,7 +61,7 @@ if command -v update-desktop-database >/dev/null; then
 fi
 
 # The unit: valid for systemd, and hardened.
-unit="$root/lib/systemd/system/pelorin-proxy.service"
+unit="$root/usr/lib/systemd/system/pelorin-proxy.service"
 for line in DynamicUser=yes ProtectSystem=strict StateDirectory=pelorin-proxy NoNewPrivileges=yes; do
     grep -qx "$line" "$unit" || fail "unit lacks $line"
 done

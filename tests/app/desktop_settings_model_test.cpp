@@ -18,8 +18,8 @@ TEST(DesktopSettings, AutoLockChoicesReadAndWriteTheStoredIdleTime) {
     QStringList labels;
     for (const QVariant& choice : model.autoLockChoices())
         labels << choice.toMap().value("label").toString();
-    EXPECT_EQ(labels, QStringList({"1 minute", "2 minutes", "5 minutes", "10 minutes",
-                                   "15 minutes", "30 minutes", "1 hour", "Never"}));
+    EXPECT_EQ(labels, QStringList({"1 minute", "2 minutes", "5 minutes", "10 minutes", "15 minutes",
+                                   "30 minutes", "1 hour", "Never"}));
     EXPECT_EQ(model.autoLockIndex(), 2);
 
     QSignalSpy changed(&model, &DesktopSettingsModel::autoLockChanged);

@@ -97,6 +97,16 @@ SecretServiceKeychainStore::connect(const std::string& profileId, std::string* w
             *why = error.text();
         return nullptr;
     }
+    // A service with no default keyring (one started on demand before any login keyring was
+    // made) would answer every save with a prompt nobody sees: the profile file serves better.
+    SecretCollection* keyring = secret_collection_for_alias_sync(
+        impl->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error.error);
+    if (!keyring) {
+        if (why)
+            *why = error.error ? error.text() : "the Secret Service has no default keyring";
+        return nullptr;
+    }
+    g_object_unref(keyring);
     impl->schema =
         secret_schema_new("me.pelorin.wallet.Item", SECRET_SCHEMA_NONE, "profile",
                           SECRET_SCHEMA_ATTRIBUTE_STRING, "service", SECRET_SCHEMA_ATTRIBUTE_STRING,

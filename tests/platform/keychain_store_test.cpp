@@ -182,7 +182,7 @@ TEST(SecretServiceKeychain, SetUpWithTheKeyringWritesNoSecretIntoTheProfile) {
         << "the search reads the profile's files";
 }
 
-// These run with no session bus at all.
+// These run with no session bus at all, or with a Secret Service that has no keyring.
 TEST(NoBusKeychain, FallsBackToTheProfileFileAndRefusesAForcedKeyring) {
     TempProfile profile;
     std::string why;

@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test bench run clean format
+.PHONY: all deps configure build test bench run package clean format
 
 all: build
 
@@ -22,6 +22,11 @@ test: build
 
 bench: build
 	@bash scripts/bench $(BUILD)
+
+# The .deb packages pelorin-wallet and pelorin-proxy, into $(BUILD).
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target pelorin-wallet pelorin-cli pelorin-proxy
+	@cd $(BUILD) && cpack -G DEB
 
 # Only what it runs; the tests and benchmarks are left for `make test` and `make bench`.
 run: configure

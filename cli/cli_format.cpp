@@ -74,13 +74,20 @@ std::string formatStatus(const StatusView& s) {
     };
     if (s.usdPrice > 0)
         rows.emplace_back("Value", printfText("≈ $%.4f USD", s.usdPrice * s.balance));
+    rows.emplace_back("Keychain", s.keychain == KeychainKind::secretService
+                                      ? "login keyring (Secret Service)"
+                                      : "profile file wallet.db (owner-only)");
     return labelled(rows);
 }
 
 nlohmann::json statusJson(const StatusView& s) {
-    return {{"blocks", s.blocks},           {"sync_progress", s.syncProgress},
-            {"connections", s.connections}, {"balance", s.balance},
-            {"pending", s.pending},         {"usd_price", s.usdPrice}};
+    return {{"blocks", s.blocks},
+            {"sync_progress", s.syncProgress},
+            {"connections", s.connections},
+            {"balance", s.balance},
+            {"pending", s.pending},
+            {"usd_price", s.usdPrice},
+            {"keychain", keychainKindName(s.keychain)}};
 }
 
 std::string formatBalance(double balance, double pending) {

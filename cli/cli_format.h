@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/records.h"
+#include "platform/keychain.h"
 #include "state/fiat_rate.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct StatusView {
     double balance = 0;
     double pending = 0;
     double usdPrice = 0;
+    KeychainKind keychain = KeychainKind::file;
 };
 std::string formatStatus(const StatusView& status);
 nlohmann::json statusJson(const StatusView& status);

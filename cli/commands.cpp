@@ -122,7 +122,8 @@ private:
         settle("Asking the node");
         StatusView view{wallet().blockCount(),         wallet().syncProgress(),
                         wallet().connections(),        wallet().balance(),
-                        wallet().unconfirmedBalance(), wallet().plrPriceUSD()};
+                        wallet().unconfirmedBalance(), wallet().plrPriceUSD(),
+                        core_.keychain().kind()};
         if (args_.json)
             print(statusJson(view));
         else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/defaults_store.h"
 #include "platform/keychain.h"
 #include "platform/scheduler.h"
@@ -20,6 +21,7 @@ struct AppServices {
     DeviceTokenManager* tokens = nullptr; // absent in tests that need no node
     WalletCore* core = nullptr;           // absent in tests that need no node
     LocalAuthentication* localAuth = nullptr;
+    Clock* clock = nullptr; // absent: the system clock
 
     static AppServices* current();
     static void install(AppServices* services); // nullptr uninstalls

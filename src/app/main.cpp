@@ -1,7 +1,10 @@
 #include "access/pam_authentication.h"
 #include "app/app_options.h"
 #include "app/app_services.h"
+#include "app/desktop/auto_lock.h"
 #include "app/desktop/fprintd_reader.h"
+#include "app/desktop/payment_notifier.h"
+#include "app/desktop/session_lock_watcher.h"
 #include "app/devtools/tour.h"
 #include "app/devtools/tour_profile.h"
 #include "app/pelorin_app.h"
@@ -13,6 +16,7 @@
 #include "state/wallet_core.h"
 #include "ui/app_style.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -100,6 +104,30 @@ int main(int argc, char** argv) {
     if (!options.link.empty())
         pelorin.openLink(QString::fromStdString(options.link));
 
+    // The desktop's part: the idle and session locks, and payment notifications. Not on a tour,
+    // which drives the screens itself.
+    std::optional<AutoLock> autoLock;
+    std::optional<SessionLockWatcher> sessionLock;
+    std::optional<PaymentNotifier> notifier;
+    if (!touring) {
+        autoLock.emplace(scheduler, systemClock(), core.defaults());
+        app.installEventFilter(&*autoLock);
+        QObject::connect(&*autoLock, &AutoLock::lockRequested, &pelorin, &PelorinApp::requestLock);
+        QObject::connect(&pelorin, &PelorinApp::walletUnlockedChanged, &*autoLock,
+                         &AutoLock::setActive);
+        sessionLock.emplace(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
+        QObject::connect(&*sessionLock, &SessionLockWatcher::sessionLocked, &*autoLock,
+                         &AutoLock::lockNow);
+        notifier.emplace(QDBusConnection::sessionBus(), core.defaults(), [] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive;
+        });
+        QObject::connect(
+            pelorin.wallet(), &WalletModel::transactionsChanged, &*notifier,
+            [&core, &notifier] { notifier->historyChanged(core.wallet().transactions()); });
+        QObject::connect(&*notifier, &PaymentNotifier::historyRequested, &pelorin,
+                         &PelorinApp::requestHistory);
+    }
+
     QQmlApplicationEngine engine;
     // The module lives in the resources at :/Pelorin.
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -125,6 +153,13 @@ int main(int argc, char** argv) {
                              }
                          });
     }
+    // A clicked notification brings the window forward on History.
+    QObject::connect(&pelorin, &PelorinApp::historyRequested, window, [window] {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            window->raise();
+            window->requestActivate();
+        }
+    });
 #ifdef PLR_STARTUP_HOOKS
     // Only in the benchmark's own build of the program, never in the installed one.
     installStartupHooks(*window, pelorin.wallet());

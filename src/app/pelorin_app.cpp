@@ -6,6 +6,7 @@
 #include <QJSEngine>
 
 #include <type_traits>
+#include <utility>
 
 namespace plr {
 namespace {
@@ -50,6 +51,35 @@ void PelorinApp::openLink(const QString& link) {
         setPendingSendAddress(address);
 }
 
+void PelorinApp::setWalletUnlocked(bool unlocked) {
+    if (unlocked == walletUnlocked_)
+        return;
+    walletUnlocked_ = unlocked;
+    emit walletUnlockedChanged(unlocked);
+}
+
+void PelorinApp::requestHistory() {
+    historyPending_ = true;
+    emit historyRequested();
+}
+
+bool PelorinApp::takeHistoryRequest() {
+    return std::exchange(historyPending_, false);
+}
+
 static_assert(!std::is_default_constructible_v<PelorinApp>);
+
+QString PelorinApp::keychainStore() const {
+    return core_ ? QString::fromLatin1(keychainKindName(core_->keychain().kind())) : QString();
+}
+
+QString PelorinApp::keychainStoreText() const {
+    if (!core_)
+        return {};
+    return core_->keychain().kind() == KeychainKind::secretService
+               ? tr("Secrets are kept in your login keyring (Secret Service).")
+               : tr("No login keyring is available: secrets are kept in the profile file, "
+                    "readable only by your account.");
+}
 
 } // namespace plr

@@ -26,6 +26,11 @@ class PelorinApp : public QObject {
                    pendingSendAddressChanged)
     Q_PROPERTY(plr::WalletModel* wallet READ wallet CONSTANT)
     Q_PROPERTY(plr::AccountPasswordPrompt* passwordPrompt READ passwordPrompt CONSTANT)
+    // Where the profile's secrets are kept: "secret-service" (the login keyring) or "file" (the
+    // owner-only profile file); empty without a profile.
+    Q_PROPERTY(QString keychainStore READ keychainStore CONSTANT)
+    // The same, as a sentence for the Security Center.
+    Q_PROPERTY(QString keychainStoreText READ keychainStoreText CONSTANT)
 
 public:
     // A null core serves where no node is needed (the link rules). Deliberately not default
@@ -42,20 +47,38 @@ public:
     // Asks for the account password when the device owner must prove who they are.
     AccountPasswordPrompt* passwordPrompt() { return &passwordPrompt_; }
 
+    QString keychainStore() const;
+    QString keychainStoreText() const;
+
     QString pendingSendAddress() const { return pendingSendAddress_; }
     void setPendingSendAddress(const QString& address);
 
     // The payment-link rule: an address in the link becomes the pending address.
     Q_INVOKABLE void openLink(const QString& link);
 
+    // Back to the lock screen (idle time, session lock). The root route listens.
+    void requestLock() { emit lockRequested(); }
+    // Whether the main screen is open, as the root route reports it.
+    bool walletUnlocked() const { return walletUnlocked_; }
+    void setWalletUnlocked(bool unlocked);
+    // Show History (a payment notification was clicked). Kept until the main screen takes it,
+    // so a click while the wallet is locked opens History after the PIN.
+    void requestHistory();
+    bool takeHistoryRequest();
+
 signals:
     void pendingSendAddressChanged();
+    void lockRequested();
+    void walletUnlockedChanged(bool unlocked);
+    void historyRequested();
 
 private:
     std::unique_ptr<WalletCore> core_;
     WalletModel* wallet_ = nullptr;
     AccountPasswordPrompt passwordPrompt_;
     QString pendingSendAddress_;
+    bool walletUnlocked_ = false;
+    bool historyPending_ = false;
 };
 
 } // namespace plr

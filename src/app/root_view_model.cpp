@@ -2,6 +2,7 @@
 
 #include "access/setup_flag.h"
 #include "app/app_services.h"
+#include "app/pelorin_app.h"
 #include "platform/defaults_store.h"
 
 #include <QMetaObject>
@@ -10,7 +11,21 @@
 namespace plr {
 
 RootViewModel::RootViewModel(QObject* parent)
-    : RootViewModel(AppServices::current()->defaults, parent) {}
+    : RootViewModel(AppServices::current()->defaults, parent) {
+    if (PelorinApp* app = PelorinApp::current())
+        attachApp(*app);
+}
+
+void RootViewModel::attachApp(PelorinApp& app) {
+    connect(&app, &PelorinApp::lockRequested, this, &RootViewModel::lock);
+    QPointer<PelorinApp> target(&app);
+    const auto report = [this, target] {
+        if (target)
+            target->setWalletUnlocked(route() == Main);
+    };
+    connect(this, &RootViewModel::routeChanged, &app, report);
+    report();
+}
 
 RootViewModel::RootViewModel(DefaultsStore& defaults, QObject* parent)
     : QObject(parent), defaults_(&defaults) {

@@ -6,6 +6,7 @@
 namespace plr {
 
 class DefaultsStore;
+class PelorinApp;
 
 // Which of the three top-level screens shows: the first-run flow until setup is complete, then the
 // lock screen, then the main screen once unlocked. Follows the stored key live.
@@ -31,6 +32,8 @@ public:
     Q_INVOKABLE void unlock();
     // Back to the lock screen from the main screen.
     Q_INVOKABLE void lock();
+    // Follows the app's lock requests and tells it whether the main screen is open.
+    void attachApp(PelorinApp& app);
 
 signals:
     void setupCompleteChanged();

@@ -140,7 +140,9 @@ const char* const kProfileFlagsHelp =
     "  --config FILE        read configuration from FILE\n"
     "  --proxy-host HOST    node proxy host\n"
     "  --proxy-port PORT    node proxy port\n"
-    "  --server-pin PIN     expected server key, sha256//BASE64\n";
+    "  --server-pin PIN     expected server key, sha256//BASE64\n"
+    "  --keychain STORE     keep secrets in STORE: secret-service (the login keyring) or file\n"
+    "                       (default: the login keyring whenever the session offers one)\n";
 
 bool parseProfileFlag(int argc, char** argv, int& i, ProfileOptions& options) {
     const std::string flag = argv[i];
@@ -162,6 +164,14 @@ bool parseProfileFlag(int argc, char** argv, int& i, ProfileOptions& options) {
         if (text.empty() || *end || port < 1 || port > 65535)
             throw ConfigError("--proxy-port must be a number from 1 to 65535");
         options.proxyPort = static_cast<int>(port);
+    } else if (flag == "--keychain") {
+        const std::string text = value();
+        if (text == "file")
+            options.keychain = KeychainChoice::file;
+        else if (text == "secret-service")
+            options.keychain = KeychainChoice::secretService;
+        else
+            throw ConfigError("--keychain must be file or secret-service, got \"" + text + "\"");
     } else if (flag == "--server-pin") {
         options.serverPin = value();
         if (!validPin(options.serverPin))
@@ -176,6 +186,7 @@ LoadedProfile loadProfile(const ProfileOptions& options) {
     loaded.profile.dir = options.profileDir.empty() ? defaultProfileDir() : options.profileDir;
     makeDirs(loaded.profile.dir);
     loaded.config = builtInConfig();
+    loaded.keychain = options.keychain;
 
     if (!options.configFile.empty()) {
         applyConfigFile(loaded.config, options.configFile);

@@ -43,6 +43,10 @@ struct Profile {
 // $XDG_DATA_HOME/pelorin-wallet, else ~/.local/share/pelorin-wallet.
 std::string defaultProfileDir();
 
+// Where keychain items are kept: the Secret Service when the session offers one, else the
+// profile file; or a store forced by --keychain.
+enum class KeychainChoice { automatic, file, secretService };
+
 // The flags every program of the wallet shares.
 struct ProfileOptions {
     std::string profileDir; // empty: the default profile
@@ -50,6 +54,7 @@ struct ProfileOptions {
     std::string proxyHost;
     int proxyPort = 0;
     std::string serverPin;
+    KeychainChoice keychain = KeychainChoice::automatic;
 };
 
 // Consumes one shared flag at argv[i] (advancing i past its value). Returns false when argv[i]
@@ -60,6 +65,8 @@ extern const char* const kProfileFlagsHelp;
 struct LoadedProfile {
     Profile profile;
     Config config;
+    // A profile put together by hand (tests, the tour) keeps its items in its own file.
+    KeychainChoice keychain = KeychainChoice::file;
 };
 
 // Creates the profile directory (mode 0700) and resolves the configuration.

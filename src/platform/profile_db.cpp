@@ -38,6 +38,8 @@ ProfileDb::ProfileDb(const std::string& path) : path_(path) {
         sqlite::exec(db_,
                      "PRAGMA journal_mode=WAL;"
                      "PRAGMA synchronous=FULL;"
+                     // Removed secrets are overwritten, not left in free pages.
+                     "PRAGMA secure_delete=ON;"
                      "CREATE TABLE IF NOT EXISTS defaults(scope BLOB NOT NULL, key BLOB NOT "
                      "NULL, kind TEXT NOT NULL, value BLOB NOT NULL, PRIMARY KEY(scope, key));"
                      "CREATE TABLE IF NOT EXISTS keychain(scope BLOB NOT NULL, key BLOB NOT "
@@ -94,6 +96,30 @@ bool ProfileDb::remove(Table table, const std::string& scope, const std::string&
                                       " WHERE scope = ?1 AND key = ?2");
         st.bindBlob(1, scope).bindBlob(2, key);
         st.run();
+        return true;
+    } catch (const sqlite::Error&) {
+        return false;
+    }
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ProfileDb::keys(Table table) {
+    std::lock_guard lock(mutex_);
+    try {
+        sqlite::Statement st(db_, std::string("SELECT scope, key FROM ") + tableName(table) +
+                                      " ORDER BY scope, key");
+        std::vector<std::pair<std::string, std::string>> out;
+        while (st.step())
+            out.emplace_back(st.blob(0), st.blob(1));
+        return out;
+    } catch (const sqlite::Error&) {
+        return std::nullopt;
+    }
+}
+
+bool ProfileDb::truncateJournal() {
+    std::lock_guard lock(mutex_);
+    try {
+        sqlite::exec(db_, "PRAGMA wal_checkpoint(TRUNCATE);");
         return true;
     } catch (const sqlite::Error&) {
         return false;

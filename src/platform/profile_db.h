@@ -4,6 +4,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -32,6 +34,11 @@ public:
     bool put(Table table, const std::string& scope, const std::string& key, const std::string& kind,
              const std::string& value);
     bool remove(Table table, const std::string& scope, const std::string& key);
+    // Every (scope, key) of a table; nullopt when it cannot be read.
+    std::optional<std::vector<std::pair<std::string, std::string>>> keys(Table table);
+    // Folds the write-ahead log into the file and empties it, so rows removed before are gone
+    // from every file of the profile, not only from the tables.
+    bool truncateJournal();
 
 private:
     std::string path_;

@@ -1,11 +1,13 @@
 #include "state/wallet_core.h"
 
+#include "platform/secret_service_keychain.h"
+
 namespace plr {
 
 WalletCore::WalletCore(const LoadedProfile& loaded, Scheduler& scheduler, std::ostream& log)
     : config_(loaded.config), profile_(loaded.profile), scheduler_(scheduler),
-      db_(profile_.dbPath()), defaults_(db_), keychain_(db_), pins_(keychain_, config_.serverPin),
-      rpcSession_(std::make_unique<HttpSession>(pins_)),
+      db_(profile_.dbPath()), defaults_(db_), keychain_(openKeychainStore(db_, loaded.keychain)),
+      pins_(keychain_, config_.serverPin), rpcSession_(std::make_unique<HttpSession>(pins_)),
       priceSession_(std::make_unique<HttpSession>(pins_)),
       tokens_(std::make_shared<DeviceTokenManager>(keychain_, config_, pins_, log)),
       rpc_(std::make_unique<PLRRPCClient>(config_, *rpcSession_, *tokens_)),

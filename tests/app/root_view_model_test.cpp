@@ -1,5 +1,7 @@
 #include "access/setup_flag.h"
+#include "app/pelorin_app.h"
 #include "app/root_view_model.h"
+#include "state/wallet_core.h"
 #include "support/temp_profile.h"
 
 #include <QSignalSpy>
@@ -100,6 +102,22 @@ TEST(Routing, AWriteFromAnotherThreadReachesTheModelOnItsOwnThread) {
     EXPECT_EQ(model.route(), Route::Intro);
     ASSERT_TRUE(routeChanged.wait(5000));
     EXPECT_EQ(model.route(), Route::Lock);
+}
+
+TEST(Routing, AppLockRequestsReturnToTheLockAndTheAppKnowsWhenTheWalletIsOpen) {
+    TempProfile profile;
+    SetupFlag(profile.defaults()).markComplete();
+    PelorinApp app(nullptr);
+    RootViewModel model(profile.defaults());
+    model.attachApp(app);
+    QSignalSpy open(&app, &PelorinApp::walletUnlockedChanged);
+    EXPECT_FALSE(app.walletUnlocked());
+    model.unlock();
+    EXPECT_TRUE(app.walletUnlocked());
+    app.requestLock();
+    EXPECT_EQ(model.route(), Route::Lock);
+    EXPECT_FALSE(app.walletUnlocked());
+    EXPECT_EQ(open.count(), 2);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 namespace plr::cli {
 namespace {
@@ -89,6 +90,20 @@ TEST(CliFormat, FiguresThatAreNotFiniteShowADashAndZeroHasNoMinus) {
     const auto history = formatHistory({tx("receive", NAN, 1, "Ta", "aa")}, fixedDate);
     EXPECT_NE(history.find("\u2014"), std::string::npos) << history;
     EXPECT_EQ(history.find("nan"), std::string::npos) << history;
+}
+
+TEST(CliFormat, StatusSaysWhereSecretsAreKept) {
+    for (const auto& [kind, text, name] :
+         {std::tuple{KeychainKind::secretService, "login keyring (Secret Service)",
+                     "secret-service"},
+          std::tuple{KeychainKind::file, "profile file wallet.db (owner-only)", "file"}}) {
+        StatusView view;
+        view.keychain = kind;
+        const std::string status = formatStatus(view);
+        expectFits(status);
+        EXPECT_NE(status.find(text), std::string::npos) << status;
+        EXPECT_EQ(statusJson(view)["keychain"], name);
+    }
 }
 
 TEST(CliFormat, StatusAndPriceFitTheTerminal) {

@@ -73,10 +73,9 @@ TEST(Config, FlagsOverrideTheProfileFile) {
 
 TEST(Config, MalformedFlagsAreRefused) {
     const std::vector<std::vector<const char*>> cases = {
-        {"prog", "--proxy-port", "70015"},
-        {"prog", "--proxy-port", "12ab"},
-        {"prog", "--server-pin", "sha256//short"},
-        {"prog", "--profile"},
+        {"prog", "--proxy-port", "70015"},         {"prog", "--proxy-port", "12ab"},
+        {"prog", "--server-pin", "sha256//short"}, {"prog", "--profile"},
+        {"prog", "--keychain", "kwallet"},         {"prog", "--keychain"},
     };
     for (const auto& args : cases) {
         ProfileOptions options;
@@ -90,6 +89,25 @@ TEST(Config, MalformedFlagsAreRefused) {
     const char* other[] = {"prog", "--json"};
     int i = 1;
     EXPECT_FALSE(parseProfileFlag(2, const_cast<char**>(other), i, options));
+}
+
+TEST(Config, KeychainFlagForcesAStoreAndHandMadeProfilesKeepTheirFile) {
+    const struct {
+        const char* value;
+        KeychainChoice choice;
+    } cases[] = {{"file", KeychainChoice::file}, {"secret-service", KeychainChoice::secretService}};
+    for (const auto& c : cases) {
+        const char* argv[] = {"prog", "--keychain", c.value};
+        ProfileOptions options;
+        int i = 1;
+        ASSERT_TRUE(parseProfileFlag(3, const_cast<char**>(argv), i, options));
+        EXPECT_EQ(options.keychain, c.choice) << c.value;
+    }
+    TempDir dir;
+    ProfileOptions options;
+    options.profileDir = dir.path();
+    EXPECT_EQ(loadProfile(options).keychain, KeychainChoice::automatic);
+    EXPECT_EQ(LoadedProfile{}.keychain, KeychainChoice::file);
 }
 
 TEST(Config, NewProfileDirectoryIsOwnerOnly) {

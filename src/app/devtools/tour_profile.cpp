@@ -4,6 +4,7 @@
 #include "net/server_key_pins.h"
 #include "platform/keychain.h"
 #include "platform/profile_db.h"
+#include "platform/secret_service_keychain.h"
 
 #include <QFileInfo>
 
@@ -25,7 +26,8 @@ TourProfile makeTourProfile(const LoadedProfile& user) {
         return tour;
     ProfileDb from(userDb);
     ProfileDb to(tour.loaded.profile.dbPath());
-    Keychain source(from);
+    // Wherever the user's profile keeps its secrets; the tour's own stay in its temp file.
+    Keychain source(openKeychainStore(from, user.keychain));
     Keychain target(to);
     using T = DeviceTokenManager;
     for (const char* key : {T::rpcUserKey, T::rpcPassKey, T::walletNameKey, T::receiveAddrKey,

@@ -61,7 +61,19 @@ Rectangle {
             color: Theme.red
             font.pixelSize: Theme.fontFootnote
         }
+        AppText {
+            objectName: "lockWait"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: Theme.readableWidth
+            visible: lock.waiting
+            text: lock.waitText
+            color: Theme.silver
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.fontFootnote
+        }
         PINPadView {
+            enabled: !lock.waiting
             Layout.fillWidth: true
             Layout.maximumWidth: Theme.readableWidth
             Layout.alignment: Qt.AlignHCenter

@@ -36,7 +36,7 @@ void PinEntryModel::pressKey(const QString& key) {
 }
 
 void PinEntryModel::handleDigit(QChar digit) {
-    if (entered_.size() >= pinLength)
+    if (entered_.size() >= pinLength || !acceptsDigits())
         return;
     setEntered(entered_ + digit);
     if (entered_.size() == pinLength)

@@ -42,6 +42,8 @@ signals:
 protected:
     // The sixth digit has just been entered.
     virtual void entryFilled() = 0;
+    // False while digits are refused (the lock screen's wait after wrong PINs).
+    virtual bool acceptsDigits() { return true; }
 
     const QString& entered() const { return entered_; }
     // Bumped by every change of the entry, so delayed work can tell that it is stale.

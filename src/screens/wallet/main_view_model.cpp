@@ -13,6 +13,10 @@ MainViewModel::MainViewModel(PelorinApp& app, QObject* parent) : QObject(parent)
         if (shown_)
             applyPendingAddress();
     });
+    connect(&app, &PelorinApp::historyRequested, this, [this] {
+        if (shown_)
+            applyHistoryRequest();
+    });
 }
 
 MainViewModel::~MainViewModel() {
@@ -47,6 +51,7 @@ void MainViewModel::appear() {
         return;
     shown_ = true;
     applyPendingAddress();
+    applyHistoryRequest();
     if (auto* model = wallet())
         model->startRefreshing();
 }
@@ -83,6 +88,13 @@ void MainViewModel::applyPendingAddress() {
     setScannedAddress(pending);
     app_->setPendingSendAddress(QString());
     setSelectedTab(Send);
+}
+
+void MainViewModel::applyHistoryRequest() {
+    if (!app_ || !app_->takeHistoryRequest())
+        return;
+    setShowScanner(false);
+    setSelectedTab(History);
 }
 
 void MainViewModel::setShowScanner(bool show) {

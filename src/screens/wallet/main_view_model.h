@@ -58,6 +58,7 @@ signals:
 
 private:
     void applyPendingAddress();
+    void applyHistoryRequest();
     void setShowScanner(bool show);
     WalletModel* wallet() const;
 

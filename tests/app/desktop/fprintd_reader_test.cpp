@@ -1,4 +1,5 @@
 #include "app/desktop/fprintd_reader.h"
+#include "app/desktop/private_bus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -39,57 +40,6 @@ QString currentUser() {
     const passwd* entry = getpwuid(getuid());
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
-
-void stopProcess(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
-// A D-Bus daemon of the tests' own, standing in for the system bus: nothing on it but what a
-// test puts there, and nothing started on demand.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString config = dir_.filePath("bus.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                       .arg(dir_.path())
-                       .toUtf8());
-        file.close();
-        daemon_.start(PLR_DBUS_DAEMON,
-                      {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (daemon_.waitForReadyRead(10000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() { stopProcess(daemon_); }
-
-    const QString& address() const { return address_; }
-
-private:
-    QTemporaryDir dir_;
-    QProcess daemon_;
-    QString address_;
-};
 
 class FprintdReaderTest : public ::testing::Test {
 protected:

@@ -1,9 +1,11 @@
 #include "screens/access/access_fixture.h"
 
 #include "access/local_authentication.h"
+#include "access/pin_backoff.h"
 #include "access/pin_store.h"
 #include "access/pin_verifier.h"
 #include "app/app_services.h"
+#include "platform/clock.h"
 #include "support/qml_warnings.h"
 #include "ui/app_style.h"
 
@@ -24,6 +26,7 @@ protected:
     static void SetUpTestSuite() { applyAppStyle(); }
 
     void SetUp() override {
+        services_.clock = &clock_;
         AppServices::install(&services_);
         view_.setResizeMode(QQuickView::SizeRootObjectToView);
         view_.resize(390, 844);
@@ -91,6 +94,7 @@ protected:
     }
 
     NoLocalAuthentication desktopAuth_;
+    VirtualClock clock_{scheduler, 1.8e9};
     AppServices services_{scheduler, profile.defaults(), profile.keychain(), tokens.get(),
                           nullptr,   &desktopAuth_};
     QQuickView view_;
@@ -163,6 +167,24 @@ TEST_F(AccessViewsTest, LockShowsIncorrectPinThenUnlocks) {
     tapPin("314159");
     EXPECT_EQ(unlocked.count(), 1);
     EXPECT_TRUE(click(QStringLiteral("biometricButton"))) << "shown, does nothing here";
+}
+
+TEST_F(AccessViewsTest, LockWaitsAfterFiveWrongPinsWithTheKeypadOff) {
+    PinStore(profile.defaults()).save("314159");
+    show(QStringLiteral("LockView.qml"));
+    EXPECT_FALSE(find(QStringLiteral("lockWait")));
+    for (int n = 0; n < 5; ++n) {
+        tapPin("000000");
+        scheduler.advance(0.5);
+    }
+    EXPECT_EQ(text("lockWait"), "Too many attempts. Try again in 1:00");
+    EXPECT_FALSE(click(QStringLiteral("pinKey3"))) << "the keypad is off while waiting";
+    scheduler.advance(30);
+    EXPECT_EQ(text("lockWait"), "Too many attempts. Try again in 0:30");
+    scheduler.advance(30);
+    EXPECT_FALSE(find(QStringLiteral("lockWait")));
+    tapPin("314159");
+    EXPECT_FALSE(profile.defaults().doubleValue(PinBackoff::failuresKey));
 }
 
 TEST_F(AccessViewsTest, ForgotPinWithoutDeviceAuthResetsAtOnce) {

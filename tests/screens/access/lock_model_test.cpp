@@ -1,7 +1,9 @@
 #include "screens/access/access_fixture.h"
 #include "screens/access/fake_local_authentication.h"
 
+#include "access/pin_backoff.h"
 #include "access/pin_store.h"
+#include "platform/clock.h"
 #include "screens/access/lock_model.h"
 
 #include <QSignalSpy>
@@ -220,6 +222,124 @@ TEST_F(LockModelTest, LinuxAdapterOffersNothingSoForgotPinResetsAtOnce) {
     lock.resetWithDeviceAuth();
     EXPECT_FALSE(profile.defaults().stringValue(PinStore::key));
     EXPECT_FALSE(profile.defaults().boolValue("wallet_setup_complete"));
+}
+
+// Wrong PINs in a row, in virtual wall-clock time: what each try meets.
+class LockBackoffTest : public LockModelTest {
+protected:
+    std::unique_ptr<LockModel> makeTimedLock() {
+        return std::make_unique<LockModel>(scheduler, profile.defaults(), &auth, clock);
+    }
+    // Types six digits and lets the wrong entry clear; says what became of the try.
+    static std::string attempt(LockModel& lock, VirtualScheduler& scheduler, const char* pin) {
+        press(lock, pin);
+        if (lock.unlocked())
+            return "unlocked";
+        const bool refused = !lock.shake();
+        scheduler.advance(LockModel::clearDelay);
+        return refused ? "refused" : "wrong";
+    }
+
+    VirtualClock clock{scheduler, 1.8e9};
+};
+
+TEST_F(LockBackoffTest, WaitsGrowAfterFiveWrongPinsAndARightPinResets) {
+    struct Step {
+        double after; // seconds waited before the try
+        const char* pin;
+        const char* outcome;
+        const char* waitText; // after the try
+    };
+    const Step steps[] = {
+        {0, "111111", "wrong", ""},
+        {0, "111111", "wrong", ""},
+        {0, "111111", "wrong", ""},
+        {0, "111111", "wrong", ""},
+        {0, "111111", "wrong", "Too many attempts. Try again in 1:00"},
+        {30, "024680", "refused", "Too many attempts. Try again in 0:30"}, // even the right one
+        {30, "111111", "wrong", "Too many attempts. Try again in 5:00"},
+        {299, "111111", "refused", "Too many attempts. Try again in 0:01"},
+        {1, "111111", "wrong", "Too many attempts. Try again in 15:00"},
+        {900, "111111", "wrong", "Too many attempts. Try again in 1:00:00"},
+        {3600, "111111", "wrong", "Too many attempts. Try again in 1:00:00"},
+        {3600, "024680", "unlocked", ""},
+    };
+    auto lock = makeTimedLock();
+    int i = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("try " + std::to_string(++i));
+        scheduler.advance(step.after - (i > 1 ? LockModel::clearDelay : 0));
+        EXPECT_EQ(attempt(*lock, scheduler, step.pin), step.outcome);
+        EXPECT_EQ(lock->waitText().toStdString(), step.waitText);
+        EXPECT_EQ(lock->waiting(), *step.waitText != 0);
+    }
+    EXPECT_EQ(PinBackoff(profile.defaults(), clock).failures(), 0);
+
+    // The count starts afresh: the next four wrong PINs cost nothing.
+    auto next = makeTimedLock();
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(attempt(*next, scheduler, "111111"), "wrong");
+    EXPECT_FALSE(next->waiting());
+}
+
+TEST_F(LockBackoffTest, WaitGoesOnAcrossARestartAndCountsDown) {
+    {
+        auto lock = makeTimedLock();
+        for (int n = 0; n < 6; ++n) {
+            attempt(*lock, scheduler, "111111");
+            scheduler.advance(PinBackoff::waitAfter(n + 1));
+        }
+        attempt(*lock, scheduler, "111111"); // the seventh: 15 minutes
+        scheduler.advance(600 - LockModel::clearDelay);
+    }
+    scheduler.runPending();
+
+    auto restarted = makeTimedLock();
+    QSignalSpy changed(restarted.get(), &LockModel::waitChanged);
+    EXPECT_TRUE(restarted->waiting());
+    EXPECT_EQ(restarted->waitText(), "Too many attempts. Try again in 5:00");
+    press(*restarted, "0");
+    EXPECT_EQ(restarted->filledCount(), 0) << "no digit is taken while waiting";
+
+    scheduler.advance(1);
+    EXPECT_EQ(restarted->waitText(), "Too many attempts. Try again in 4:59");
+    scheduler.advance(299);
+    EXPECT_FALSE(restarted->waiting());
+    EXPECT_EQ(changed.count(), 300) << "one change a second, then the end";
+    EXPECT_EQ(scheduler.activeTimers(), 0) << "the countdown stops with the wait";
+    EXPECT_EQ(attempt(*restarted, scheduler, "111111"), "wrong");
+    EXPECT_EQ(restarted->waitText(), "Too many attempts. Try again in 1:00:00");
+}
+
+TEST_F(LockBackoffTest, ClockSetBackNeverLengthensTheWait) {
+    profile.defaults().setDouble(PinBackoff::failuresKey, 5);
+    profile.defaults().setDouble(PinBackoff::lastFailureKey, clock.now() + 86400);
+    EXPECT_EQ(PinBackoff(profile.defaults(), clock).secondsLeft(), 60);
+    // A damaged count is read as the longest wait, not as none.
+    profile.defaults().setDouble(PinBackoff::failuresKey, -3);
+    profile.defaults().setDouble(PinBackoff::lastFailureKey, clock.now());
+    EXPECT_EQ(PinBackoff(profile.defaults(), clock).secondsLeft(), 3600);
+}
+
+TEST_F(LockBackoffTest, BiometricUnlockAndForgotPinClearTheCount) {
+    for (const bool biometric : {true, false}) {
+        SCOPED_TRACE(biometric ? "biometric" : "reset");
+        PinStore(profile.defaults()).save("024680");
+        auth.biometrics = auth.deviceOwner = true;
+        auto lock = makeTimedLock();
+        for (int n = 0; n < 5; ++n)
+            attempt(*lock, scheduler, "111111");
+        ASSERT_TRUE(lock->waiting());
+        if (biometric)
+            lock->biometricAuth();
+        else
+            lock->resetWithDeviceAuth();
+        auth.answerAll(true);
+        scheduler.runPending();
+        EXPECT_FALSE(profile.defaults().doubleValue(PinBackoff::failuresKey));
+        EXPECT_FALSE(lock->waiting());
+        auth.asked.clear();
+    }
 }
 
 } // namespace

@@ -103,6 +103,21 @@ TEST_F(MainViewTest, AnEmptyLinkChangesNothing) {
     EXPECT_EQ(model.scannedAddress(), "");
 }
 
+TEST_F(MainViewTest, AClickedNotificationOpensHistoryNowOrOnceUnlocked) {
+    {
+        MainViewModel model(*app);
+        model.appear();
+        app->requestHistory();
+        EXPECT_EQ(model.selectedTab(), Tab::History);
+    }
+    // Clicked while the wallet was locked: History comes up after the PIN, once.
+    app->requestHistory();
+    MainViewModel model(*app);
+    model.appear();
+    EXPECT_EQ(model.selectedTab(), Tab::History);
+    EXPECT_FALSE(app->takeHistoryRequest());
+}
+
 TEST_F(MainViewTest, ALinkBeforeTheScreenAppearsWaitsForIt) {
     MainViewModel model(*app);
     app->openLink("pelorin:TLater");

@@ -12,10 +12,12 @@
 #include "rpc_envelope.h"
 #include "rpc_route.h"
 #include "tls_identity.h"
+#include "wallet_residency.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -48,9 +50,11 @@ struct ProxyServer::Impl {
           node(config.node, std::chrono::seconds(config.nodeConnectTimeoutSeconds),
                std::chrono::seconds(config.nodeTimeoutSeconds),
                static_cast<size_t>(config.workerThreads)),
-          store(config.devicesDb),
-          policy(config.builtinUser, config.builtinPassword, config.builtinWallet),
-          registrar(node, store, policy),
+          store(config.devicesDb), policy(config.builtinUser, config.builtinPassword,
+                                          config.builtinWallet, config.builtinMethods),
+          walletLoader(node), residency(walletLoader, static_cast<size_t>(config.walletsLoadedMax),
+                                        std::chrono::seconds(config.walletIdleSeconds), this->warn),
+          registrar(node, store, policy, residency),
           registerLimiter(static_cast<size_t>(config.registerLimit),
                           std::chrono::seconds(config.registerWindowSeconds)),
           prices(config.priceFile), server([this](SSL_CTX& ctx) { return setupTls(ctx); }) {
@@ -206,8 +210,10 @@ struct ProxyServer::Impl {
     Log log;
     Log warn;
     NodeClient node;
-    DeviceStore store;
+    SqliteDeviceStore store;
     AccessPolicy policy;
+    NodeWalletLoader walletLoader;
+    WalletResidency residency;
     Registrar registrar;
     RateLimiter registerLimiter;
     PriceFile prices;
@@ -222,7 +228,13 @@ ProxyServer::~ProxyServer() = default;
 
 void ProxyServer::connectNode() {
     impl_->node.call("/", "getblockchaininfo");
-    impl_->registrar.restore(impl_->config.builtinWallet, impl_->warn);
+    const auto& config = impl_->config;
+    const bool builtinOn = !config.builtinUser.empty() && !config.builtinPassword.empty() &&
+                           !config.builtinWallet.empty();
+    impl_->registrar.restore(builtinOn ? config.builtinWallet : std::string(), impl_->warn);
+    // Often enough that a wallet is unloaded within a tenth of the idle time after it.
+    impl_->residency.startSweeper(
+        std::chrono::milliseconds(std::max(100, config.walletIdleSeconds * 100)));
 }
 
 bool ProxyServer::bind() {

@@ -5,6 +5,7 @@
 #include "state/state_fixture.h"
 #include "support/qml_warnings.h"
 #include "ui/app_style.h"
+#include "support/net_helpers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ protected:
     static void SetUpTestSuite() { applyAppStyle(); }
 
     void SetUp() override {
-        Config config = builtInConfig();
+        Config config = sharedWalletConfig();
         config.proxyHost = server.host();
         config.proxyPort = server.port();
         config.serverPin = server.pin();

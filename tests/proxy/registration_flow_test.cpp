@@ -120,8 +120,10 @@ TEST_F(Registering, BadRequestsGetA400AndTooManyA429) {
         EXPECT_EQ(res->status, 400);
         EXPECT_TRUE(json::parse(res->body)["error"].is_string()) << res->body;
     }
+    std::string otherApp = kDevice;
+    otherApp.replace(otherApp.find("aaaa"), 4, "bbbb");
     registerDevice();
-    registerDevice();
+    registerDevice(otherApp);
     const auto res = proxy.client()->Post("/api/register", kDevice, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 429);

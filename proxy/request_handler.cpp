@@ -1,0 +1,228 @@
+#include "request_handler.h"
+
+#include "access_policy.h"
+#include "basic_auth.h"
+#include "device_store.h"
+#include "node_client.h"
+#include "price_file.h"
+#include "rate_limiter.h"
+#include "registrar.h"
+#include "rpc_envelope.h"
+#include "rpc_route.h"
+#include "wallet_residency.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace plr::proxy {
+namespace {
+
+void jsonError(HttpResponse& res, int status, const std::string& message) {
+    res.status = status;
+    res.setContent(nlohmann::json{{"error", message}}.dump(), "application/json");
+}
+
+} // namespace
+
+void HttpResponse::setContent(std::string content, std::string contentType) {
+    body = std::move(content);
+    setHeader("Content-Type", std::move(contentType));
+}
+
+void HttpResponse::setHeader(std::string name, std::string value) {
+    for (auto& [n, v] : headers)
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    headers.emplace_back(std::move(name), std::move(value));
+}
+
+struct RequestHandler::Impl {
+    Impl(const ProxyConfig& config, Log warn)
+        : config(config), warn(std::move(warn)),
+          node(config.node, std::chrono::seconds(config.nodeConnectTimeoutSeconds),
+               std::chrono::seconds(config.nodeTimeoutSeconds),
+               static_cast<size_t>(config.workerThreads)),
+          store(config.devicesDb), policy(config.builtinUser, config.builtinPassword,
+                                          config.builtinWallet, config.builtinMethods),
+          walletLoader(node), residency(walletLoader, static_cast<size_t>(config.walletsLoadedMax),
+                                        std::chrono::seconds(config.walletIdleSeconds), this->warn),
+          registrar(node, store, policy, residency),
+          registerLimiter(static_cast<size_t>(config.registerLimit),
+                          std::chrono::seconds(config.registerWindowSeconds)),
+          globalRegisterLimiter(static_cast<size_t>(config.registerGlobalLimit),
+                                std::chrono::seconds(config.registerGlobalWindowSeconds)),
+          prices(config.priceFile) {}
+
+    static void methodRefused(HttpResponse& res, const std::string& message,
+                              const nlohmann::json& id) {
+        res.status = 403;
+        res.setContent(rpcErrorBody(kMethodNotFound, message, id), "application/json");
+    }
+
+    void handlePrice(HttpResponse& res) {
+        const auto content = prices.content();
+        if (!content)
+            return jsonError(res, 503, "no price file has been published");
+        res.setHeader("Cache-Control", "no-cache");
+        res.setContent(*content, "application/json");
+    }
+
+    void handleRpc(const HttpRequest& req, HttpResponse& res) {
+        const auto route = parseRpcRoute(req.path);
+        if (!route) {
+            res.status = 404;
+            return;
+        }
+        const auto credentials = parseBasicAuth(req.authorization);
+        const auto grant = credentials ? policy.authorize(*credentials) : std::nullopt;
+        if (!grant || (route->wallet && grant->wallet != route->walletName)) {
+            res.status = 401;
+            res.setHeader("WWW-Authenticate", "Basic realm=\"jsonrpc\"");
+            return;
+        }
+
+        auto parsed = parseRpcCall(req.body);
+        if (const auto* reject = std::get_if<RpcReject>(&parsed)) {
+            res.status = reject->httpStatus;
+            res.setContent(rpcErrorBody(reject->code, reject->message, reject->id),
+                           "application/json");
+            return;
+        }
+        const auto& call = std::get<RpcCall>(parsed);
+        res.rpcMethod = call.method;
+        const bool served = route->wallet ? isWalletMethod(call.method) : isNodeMethod(call.method);
+        if (!served) {
+            res.status = 404;
+            res.setContent(rpcErrorBody(kMethodNotFound, "Method not found", call.id),
+                           "application/json");
+            return;
+        }
+        if (!policy.allows(*grant, call.method))
+            return methodRefused(res, "Method not allowed for the shared wallet's pair", call.id);
+        if (call.method == "addnode" &&
+            !addnodeAllowed(nlohmann::json::parse(call.forwardBody, nullptr, false)
+                                .value("params", nlohmann::json()),
+                            config.seedPeers))
+            return methodRefused(res, "Only \"addnode\" PEER \"onetry\" to a seed peer is served",
+                                 call.id);
+
+        // Held until the node has answered, so the wallet is not unloaded under the call.
+        WalletResidency::Lease lease;
+        if (route->wallet) {
+            try {
+                lease = residency.acquire(route->walletName);
+            } catch (const NodeError& e) {
+                warn("cannot load wallet " + route->walletName + ": " + e.what());
+                res.status = 502;
+                res.setContent(
+                    rpcErrorBody(kInternalError, "the node could not load the wallet", call.id),
+                    "application/json");
+                return;
+            }
+        }
+
+        NodeReply reply = node.post(route->nodePath(), call.forwardBody,
+                                    changesWallet(call.method) ? NodeClient::Delivery::atMostOnce
+                                                               : NodeClient::Delivery::mayRepeat);
+        if (reply.failure != NodeReply::Failure::None || reply.status == 401) {
+            const bool timeout = reply.failure == NodeReply::Failure::Timeout;
+            const std::string problem = reply.status == 401 ? "the node refused the proxy"
+                                        : timeout           ? "the node did not answer in time"
+                                                            : "the node is unreachable";
+            warn(call.method + ": " + problem +
+                 (reply.error.empty() ? "" : " (" + reply.error + ")"));
+            res.status = timeout ? 504 : 502;
+            res.setContent(rpcErrorBody(kInternalError, problem, call.id), "application/json");
+            return;
+        }
+        res.status = reply.status;
+        res.setContent(std::move(reply.body),
+                       reply.contentType.empty() ? "application/json" : reply.contentType);
+    }
+
+    void handleRegister(const HttpRequest& req, HttpResponse& res) {
+        res.setHeader("Cache-Control", "no-store");
+        if (!registerLimiter.allow(req.remoteAddress))
+            return jsonError(res, 429, "too many registrations from this address; try later");
+        // Each registration may make a wallet on the node: many addresses together are bounded.
+        if (!globalRegisterLimiter.allow(""))
+            return jsonError(res, 429, "too many registrations just now; try later");
+        auto parsed = parseRegistration(req.body);
+        if (const auto* message = std::get_if<std::string>(&parsed))
+            return jsonError(res, 400, *message);
+        auto& request = std::get<RegistrationRequest>(parsed);
+        if (!req.authorization.empty())
+            request.credentials = parseBasicAuth(req.authorization);
+        try {
+            const Registration done = registrar.registerDevice(request);
+            res.setContent(nlohmann::json{{"rpc_user", done.rpcUser},
+                                          {"rpc_password", done.rpcPassword},
+                                          {"wallet_name", done.walletName}}
+                               .dump(),
+                           "application/json");
+        } catch (const RegistrationRefused& e) {
+            res.setHeader("WWW-Authenticate", "Basic realm=\"jsonrpc\"");
+            jsonError(res, 401, e.what());
+        } catch (const NodeError& e) {
+            warn(std::string("registration: ") + e.what());
+            jsonError(res, 502, "the node could not set up a wallet; try again later");
+        } catch (const DeviceStoreError& e) {
+            warn(std::string("registration: ") + e.what());
+            jsonError(res, 500, "the device could not be stored; try again later");
+        }
+    }
+
+    const ProxyConfig config;
+    Log warn;
+    NodeClient node;
+    SqliteDeviceStore store;
+    AccessPolicy policy;
+    NodeWalletLoader walletLoader;
+    WalletResidency residency;
+    Registrar registrar;
+    RateLimiter registerLimiter;
+    RateLimiter globalRegisterLimiter;
+    PriceFile prices;
+};
+
+RequestHandler::RequestHandler(const ProxyConfig& config, Log warn)
+    : impl_(std::make_unique<Impl>(config, std::move(warn))) {}
+
+RequestHandler::~RequestHandler() = default;
+
+void RequestHandler::connectNode() {
+    impl_->node.call("/", "getblockchaininfo");
+    const auto& config = impl_->config;
+    const bool builtinOn = !config.builtinUser.empty() && !config.builtinPassword.empty() &&
+                           !config.builtinWallet.empty();
+    impl_->registrar.restore(builtinOn ? config.builtinWallet : std::string(), impl_->warn);
+    // Often enough that a wallet goes within a tenth of the idle time after it.
+    impl_->residency.startSweeper(
+        std::chrono::milliseconds(std::max(100, config.walletIdleSeconds * 100)));
+}
+
+HttpResponse RequestHandler::handle(const HttpRequest& request) {
+    HttpResponse res;
+    try {
+        if (request.method == "GET" && request.path == "/gbp.json")
+            impl_->handlePrice(res);
+        else if (request.method == "POST" && request.path == "/api/register")
+            impl_->handleRegister(request, res);
+        else if (request.method == "POST")
+            impl_->handleRpc(request, res);
+        else
+            res.status = 404;
+    } catch (const std::exception& e) {
+        impl_->warn(std::string("request failed: ") + e.what());
+        res = {};
+        jsonError(res, 500, "internal error");
+    }
+    return res;
+}
+
+} // namespace plr::proxy

@@ -58,6 +58,19 @@ struct RequestHandler::Impl {
                                 std::chrono::seconds(config.registerGlobalWindowSeconds)),
           prices(config.priceFile) {}
 
+    static bool walletNotLoaded(const NodeReply& reply) {
+        if (reply.failure != NodeReply::Failure::None || reply.status != 500)
+            return false;
+        const auto body = nlohmann::json::parse(reply.body, nullptr, false);
+        if (!body.is_object())
+            return false;
+        const auto error = body.find("error");
+        if (error == body.end() || !error->is_object())
+            return false;
+        const auto code = error->find("code");
+        return code != error->end() && *code == -18;
+    }
+
     static void methodRefused(HttpResponse& res, const std::string& message,
                               const nlohmann::json& id) {
         res.status = 403;
@@ -126,9 +139,19 @@ struct RequestHandler::Impl {
             }
         }
 
-        NodeReply reply = node.post(route->nodePath(), call.forwardBody,
-                                    changesWallet(call.method) ? NodeClient::Delivery::atMostOnce
-                                                               : NodeClient::Delivery::mayRepeat);
+        const auto delivery = changesWallet(call.method) ? NodeClient::Delivery::atMostOnce
+                                                         : NodeClient::Delivery::mayRepeat;
+        NodeReply reply = node.post(route->nodePath(), call.forwardBody, delivery);
+        if (route->wallet && walletNotLoaded(reply)) {
+            // The node dropped the wallet behind the proxy's back (a restart, an operator): it
+            // ran nothing, so loading the wallet and sending once more is safe.
+            try {
+                residency.reload(route->walletName);
+                reply = node.post(route->nodePath(), call.forwardBody, delivery);
+            } catch (const NodeError& e) {
+                warn("cannot load wallet " + route->walletName + ": " + e.what());
+            }
+        }
         if (reply.failure != NodeReply::Failure::None || reply.status == 401) {
             const bool timeout = reply.failure == NodeReply::Failure::Timeout;
             const std::string problem = reply.status == 401 ? "the node refused the proxy"

@@ -187,6 +187,10 @@ void WalletResidency::unloadAll(const std::vector<std::string>& victims) {
     }
 }
 
+void WalletResidency::reload(const std::string& wallet) {
+    loader_.load(wallet);
+}
+
 void WalletResidency::keepLoaded(const std::string& wallet) {
     {
         std::lock_guard lock(mutex_);

@@ -76,6 +76,10 @@ public:
     Lease acquire(const std::string& wallet,
                   const std::function<void(const std::string&)>& bringUp = {});
 
+    // Loads again a wallet the caller holds that the node says is not loaded (the node restarted,
+    // or someone unloaded it). Throws NodeError.
+    void reload(const std::string& wallet);
+
     // A wallet that stays loaded and outside the count (the shared wallet); loads it now.
     void keepLoaded(const std::string& wallet);
     // At start: counts those of `deviceWallets` that the node already has loaded, then unloads

@@ -113,6 +113,20 @@ TEST_F(Registering, AKnownDeviceWithoutItsCurrentPairIsRefusedAndKeepsItsPasswor
     EXPECT_EQ(statusOf("/wallet/" + mine["wallet_name"].get<std::string>(), mine), 200);
 }
 
+// The node forgets loaded wallets when it restarts; a call it refused as "not loaded" ran nothing,
+// so the proxy loads the wallet and sends the call once more.
+TEST_F(Registering, AWalletTheNodeDroppedIsLoadedAgainAndTheCallSentOnceMore) {
+    const json pair = registerDevice();
+    ASSERT_EQ(statusOf("/wallet/" + pair["wallet_name"].get<std::string>(), pair), 200);
+    node.answer("getwalletinfo",
+                {500, R"({"result":null,"error":{"code":-18,"message":)"
+                      R"("Requested wallet does not exist or is not loaded"},"id":1})"});
+    node.clear();
+    EXPECT_EQ(statusOf("/wallet/" + pair["wallet_name"].get<std::string>(), pair), 500);
+    EXPECT_EQ(nodeCalls("loadwallet").size(), 1u);
+    EXPECT_EQ(nodeCalls("getwalletinfo").size(), 2u) << "once more, not again and again";
+}
+
 TEST_F(Registering, BadRequestsGetA400AndTooManyA429) {
     for (const std::string& body : {std::string(R"({"device_id":"x"})"), std::string("[]")}) {
         const auto res = proxy.client()->Post("/api/register", body, "application/json");

@@ -96,10 +96,11 @@ TEST(WalletResidency, TwoHundredDevicesAreAllAnsweredWithAtMostTheCapLoaded) {
     std::cout << "\n";
     EXPECT_EQ(answered, 400u);
     EXPECT_LE(mostLoaded, cap);
-    // Kept loaded, each wallet held about 3.5 MB (150 made the node 631 MB). Unloaded, the node
-    // keeps a little per wallet it has read back once (about 0.25 MB on litecoind 0.21), and
-    // nothing more for reading it again.
-    EXPECT_LT(rssAfterPass[1] - rssAtCap, 100 * 1024);
+    // Kept loaded, each wallet held about 3.5 MB (150 made the node 631 MB); unloaded, the node
+    // stays where it was at the cap. (With glibc's default of one malloc arena per thread the
+    // node's RSS crept up by about 0.25 MB per load as the arenas fragmented; the devnode runs
+    // it with one arena, as a node serving many wallets should.)
+    EXPECT_LT(rssAfterPass[1] - rssAtCap, 32 * 1024);
     EXPECT_LT(rssAfterPass[1] - rssAfterPass[0], 16 * 1024);
 }
 

@@ -74,7 +74,8 @@ const char* const kProxyConfigHelp =
   register_limit, register_window_seconds
                        registrations per client address per window (default 5 per 3600)
   register_global_limit, register_global_window_seconds
-                       registrations from all addresses per window (default 60 per 3600)
+                       new devices (each a node wallet) from all addresses per window
+                       (default 60 per 3600)
   wallets_loaded_max   device wallets loaded on the node at once (default 50)
   wallet_idle_seconds  an unused device wallet is unloaded after this (default 600)
   node_connect_timeout_seconds, node_timeout_seconds   (defaults 5, 60)

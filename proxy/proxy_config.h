@@ -29,7 +29,7 @@ struct ProxyConfig {
     size_t maxBodyBytes = 64 * 1024;
     int registerLimit = 5; // registrations per client address and window
     int registerWindowSeconds = 3600;
-    // Registrations from all addresses together: each one makes a wallet on the node.
+    // New devices from all addresses together: each one makes a wallet on the node.
     int registerGlobalLimit = 60;
     int registerGlobalWindowSeconds = 3600;
     // Device wallets kept loaded on the node at once (least recently used ones are unloaded

@@ -3,6 +3,7 @@
 #include "access_policy.h"
 #include "device_store.h"
 #include "node_client.h"
+#include "rate_limiter.h"
 #include "secrets.h"
 #include "wallet_residency.h"
 
@@ -42,8 +43,8 @@ nlohmann::json createWalletParams(const std::string& name) {
 } // namespace
 
 Registrar::Registrar(NodeClient& node, DeviceStore& store, AccessPolicy& policy,
-                     WalletResidency& residency)
-    : node_(node), store_(store), policy_(policy), residency_(residency) {}
+                     WalletResidency& residency, RateLimiter& newWallets)
+    : node_(node), store_(store), policy_(policy), residency_(residency), newWallets_(newWallets) {}
 
 Registration Registrar::registerDevice(const RegistrationRequest& request) {
     std::lock_guard lock(mutex_);
@@ -64,6 +65,9 @@ Registration Registrar::registerDevice(const RegistrationRequest& request) {
         return {known->rpcUser, password, known->walletName};
     }
 
+    // Each new device costs a wallet on the node: per-address limits alone do not bound that.
+    if (!newWallets_.allow(""))
+        throw RegistrationThrottled("too many registrations just now; try later");
     const std::string password = randomHex(20);
     const std::string verifier = makePasswordVerifier(password);
     std::string wallet;

@@ -12,6 +12,7 @@ namespace plr::proxy {
 class AccessPolicy;
 class DeviceStore;
 class NodeClient;
+class RateLimiter;
 class WalletResidency;
 
 struct Registration {
@@ -25,14 +26,21 @@ struct RegistrationRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// More new wallets were asked for than the node is allowed to make just now.
+struct RegistrationThrottled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Gives each device its own node wallet and credential pair. A device registering again with
 // its current pair keeps its wallet and user and gets a new password; the old one stops working.
 class Registrar {
 public:
+    // `newWallets` bounds the wallets made for new devices, from all addresses together.
     Registrar(NodeClient& node, DeviceStore& store, AccessPolicy& policy,
-              WalletResidency& residency);
+              WalletResidency& residency, RateLimiter& newWallets);
 
-    // Throws RegistrationRefused, NodeError or DeviceStoreError; nothing is stored then.
+    // Throws RegistrationRefused, RegistrationThrottled, NodeError or DeviceStoreError; nothing
+    // is stored then.
     Registration registerDevice(const RegistrationRequest& request);
 
     // At start: hands every stored device to the access policy, keeps the built-in wallet
@@ -47,6 +55,7 @@ private:
     DeviceStore& store_;
     AccessPolicy& policy_;
     WalletResidency& residency_;
+    RateLimiter& newWallets_;
     std::mutex mutex_; // one registration at a time: rare, and it keeps a device's rows consistent
 };
 

@@ -51,12 +51,11 @@ struct RequestHandler::Impl {
                                           config.builtinWallet, config.builtinMethods),
           walletLoader(node), residency(walletLoader, static_cast<size_t>(config.walletsLoadedMax),
                                         std::chrono::seconds(config.walletIdleSeconds), this->warn),
-          registrar(node, store, policy, residency),
           registerLimiter(static_cast<size_t>(config.registerLimit),
                           std::chrono::seconds(config.registerWindowSeconds)),
-          globalRegisterLimiter(static_cast<size_t>(config.registerGlobalLimit),
-                                std::chrono::seconds(config.registerGlobalWindowSeconds)),
-          prices(config.priceFile) {}
+          newWalletLimiter(static_cast<size_t>(config.registerGlobalLimit),
+                           std::chrono::seconds(config.registerGlobalWindowSeconds)),
+          registrar(node, store, policy, residency, newWalletLimiter), prices(config.priceFile) {}
 
     static bool walletNotLoaded(const NodeReply& reply) {
         if (reply.failure != NodeReply::Failure::None || reply.status != 500)
@@ -172,9 +171,6 @@ struct RequestHandler::Impl {
         res.setHeader("Cache-Control", "no-store");
         if (!registerLimiter.allow(req.remoteAddress))
             return jsonError(res, 429, "too many registrations from this address; try later");
-        // Each registration may make a wallet on the node: many addresses together are bounded.
-        if (!globalRegisterLimiter.allow(""))
-            return jsonError(res, 429, "too many registrations just now; try later");
         auto parsed = parseRegistration(req.body);
         if (const auto* message = std::get_if<std::string>(&parsed))
             return jsonError(res, 400, *message);
@@ -188,6 +184,8 @@ struct RequestHandler::Impl {
                                           {"wallet_name", done.walletName}}
                                .dump(),
                            "application/json");
+        } catch (const RegistrationThrottled& e) {
+            jsonError(res, 429, e.what());
         } catch (const RegistrationRefused& e) {
             res.setHeader("WWW-Authenticate", "Basic realm=\"jsonrpc\"");
             jsonError(res, 401, e.what());
@@ -207,9 +205,9 @@ struct RequestHandler::Impl {
     AccessPolicy policy;
     NodeWalletLoader walletLoader;
     WalletResidency residency;
-    Registrar registrar;
     RateLimiter registerLimiter;
-    RateLimiter globalRegisterLimiter;
+    RateLimiter newWalletLimiter;
+    Registrar registrar;
     PriceFile prices;
 };
 

@@ -150,6 +150,10 @@ TEST(RegistrationFlood, IsBoundedForAllAddressesTogether) {
         statuses.push_back(res->status);
     }
     EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429, 429}));
+    // A malformed request is refused on its own account, before the allowance is looked at.
+    const auto bad = proxy.client()->Post("/api/register", "{}", "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
     size_t created = 0;
     for (const auto& request : node.requests())
         created += request.method == "createwallet";

@@ -5,8 +5,8 @@
 #include "app/pelorin_app.h"
 #include "platform/virtual_scheduler.h"
 #include "state/wallet_core.h"
-#include "support/temp_profile.h"
 #include "support/net_helpers.h"
+#include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "app/wallet_model.h"
 #include "platform/virtual_scheduler.h"
 #include "state/wallet_core.h"
-#include "support/test_https_server.h"
 #include "support/net_helpers.h"
+#include "support/test_https_server.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "app/pelorin_app.h"
 #include "screens/wallet/main_view_model.h"
 #include "state/state_fixture.h"
+#include "support/net_helpers.h"
 #include "support/qml_warnings.h"
 #include "ui/app_style.h"
-#include "support/net_helpers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

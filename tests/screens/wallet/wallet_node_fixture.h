@@ -7,8 +7,8 @@
 #include "platform/virtual_scheduler.h"
 #include "state/wallet_core.h"
 #include "state/wallet_state.h"
-#include "support/test_https_server.h"
 #include "support/net_helpers.h"
+#include "support/test_https_server.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

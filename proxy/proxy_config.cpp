@@ -79,8 +79,11 @@ const char* const kProxyConfigHelp =
   wallets_loaded_max   device wallets loaded on the node at once (default 50)
   wallet_idle_seconds  an unused device wallet is unloaded after this (default 600)
   node_connect_timeout_seconds, node_timeout_seconds   (defaults 5, 60)
-  worker_threads       connections served at once (default 64)
+  worker_threads       calls waiting for the node at once (default 8)
   keep_alive_timeout_seconds, keep_alive_max_requests  (defaults 5, 10000)
+  head_timeout_seconds, body_timeout_seconds
+                       TLS handshake plus request head; body and response (defaults 10, 20)
+  max_connections, max_connections_per_address         (defaults 1024, 64)
 )";
 
 ProxyConfig loadProxyConfig(const std::string& path) {
@@ -118,7 +121,11 @@ ProxyConfig loadProxyConfig(const std::string& path) {
                                                 "node_timeout_seconds",
                                                 "worker_threads",
                                                 "keep_alive_timeout_seconds",
-                                                "keep_alive_max_requests"};
+                                                "keep_alive_max_requests",
+                                                "head_timeout_seconds",
+                                                "body_timeout_seconds",
+                                                "max_connections",
+                                                "max_connections_per_address"};
     for (const auto& item : json.items())
         if (!known.count(item.key()))
             throw ProxyConfigError("config file " + path + ": unknown key \"" + item.key() + "\"");
@@ -216,6 +223,10 @@ ProxyConfig loadProxyConfig(const std::string& path) {
     integer("worker_threads", config.workerThreads, 2, 4096);
     integer("keep_alive_timeout_seconds", config.keepAliveTimeoutSeconds, 1, 3600);
     integer("keep_alive_max_requests", config.keepAliveMaxRequests, 1000, 100000000);
+    integer("head_timeout_seconds", config.headTimeoutSeconds, 1, 600);
+    integer("body_timeout_seconds", config.bodyTimeoutSeconds, 1, 3600);
+    integer("max_connections", config.maxConnections, 1, 1000000);
+    integer("max_connections_per_address", config.maxConnectionsPerAddress, 1, 1000000);
 
     if (config.serverName.empty()) {
         const bool wildcard = config.listenAddress == "0.0.0.0" || config.listenAddress == "::";

@@ -38,11 +38,15 @@ struct ProxyConfig {
     int walletIdleSeconds = 600;
     int nodeConnectTimeoutSeconds = 5;
     int nodeTimeoutSeconds = 60;
-    // A worker serves one connection while it is open, so an idle keep-alive connection holds one:
-    // the time-out is kept below the app's 30-second poll so that workers are free between polls.
-    int workerThreads = 64;
+    // Calls waiting for the node at once; connections themselves hold no thread. Kept below the
+    // node's own queue (litecoind: 4 threads, 16 queued), which refuses calls over it.
+    int workerThreads = 8;
     int keepAliveTimeoutSeconds = 5;
     int keepAliveMaxRequests = 10000;
+    int headTimeoutSeconds = 10; // TLS handshake plus the request head
+    int bodyTimeoutSeconds = 20; // the rest of the request, and writing the response
+    int maxConnections = 1024;
+    int maxConnectionsPerAddress = 64;
 };
 
 struct ProxyConfigError : std::runtime_error {

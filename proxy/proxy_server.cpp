@@ -1,113 +1,340 @@
 #include "proxy_server.h"
 
-#include "buffered_tls_server.h"
 #include "request_handler.h"
 #include "request_log.h"
 #include "tls_identity.h"
 
-#include <httplib.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace plr::proxy {
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// What the request logger needs from a handler; the logger runs right after the handler on
-// the same worker thread.
-struct RequestContext {
-    std::optional<Clock::time_point> start;
-    std::string rpcMethod;
-};
-thread_local RequestContext currentRequest;
-// Written once the response has left, so that the log costs the client no time.
-thread_local std::string pendingLogLine;
+// Limits on the request head. The parser enforces the byte limit as it reads, so no head,
+// however it is split or terminated, grows past it.
+constexpr size_t kHeaderLimit = 8 * 1024;
+constexpr size_t kTargetLimit = 4 * 1024;
+constexpr size_t kFieldLimit = 64;
+// Bytes read ahead of the parser; the body goes into the request, capped by its own limit.
+constexpr size_t kReadBufferLimit = 32 * 1024;
+constexpr auto kShutdownTimeout = std::chrono::seconds(2);
+
+// TLS 1.2 with forward secrecy and an AEAD only; TLS 1.3 offers nothing else.
+constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                      "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                      "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+bool isParseError(const beast::error_code& ec) {
+    return ec.category() == http::make_error_code(http::error::bad_method).category();
+}
 
 } // namespace
 
 struct ProxyServer::Impl {
     Impl(const ProxyConfig& config, Log log, Log warn)
         : config(config), log(std::move(log)), warn(std::move(warn)), handler(config, this->warn),
-          server([this](SSL_CTX& ctx) { return setupTls(ctx); }) {
-        if (!server.is_valid())
+          tls(asio::ssl::context::tls_server),
+          ioThreads(std::max(2u, std::thread::hardware_concurrency())),
+          io(static_cast<int>(ioThreads)), acceptor(io),
+          // Calls served on the reading thread count against the same limit.
+          workers(static_cast<size_t>(
+              std::max(1, config.workerThreads - static_cast<int>(ioThreads) + 1))) {
+        if (!setupTls(tls.native_handle()))
             throw TlsIdentityError("cannot use " + config.tlsCert + " with " + config.tlsKey +
                                    " (is the key the certificate's?)");
-        configure();
     }
 
-    bool setupTls(SSL_CTX& ctx) {
-        return SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION) == 1 &&
-               SSL_CTX_use_certificate_chain_file(&ctx, config.tlsCert.c_str()) == 1 &&
-               SSL_CTX_use_PrivateKey_file(&ctx, config.tlsKey.c_str(), SSL_FILETYPE_PEM) == 1 &&
-               SSL_CTX_check_private_key(&ctx) == 1;
+    ~Impl() {
+        workers.stop();
+        workers.join();
     }
 
-    void configure() {
-        const int threads = config.workerThreads;
-        server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-        // The library's default adds SO_REUSEPORT, which lets a second proxy bind the same port
-        // and silently take half the connections; a taken port must fail the start instead.
-        server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        server.set_tcp_nodelay(true);
-        server.set_keep_alive_max_count(static_cast<size_t>(config.keepAliveMaxRequests));
-        server.set_keep_alive_timeout(config.keepAliveTimeoutSeconds);
-        server.set_read_timeout(30);
-        server.set_write_timeout(30);
-        server.set_payload_max_length(config.maxBodyBytes);
-
-        server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-            currentRequest = RequestContext{Clock::now(), {}};
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            double ms = 0;
-            if (currentRequest.start)
-                ms = std::chrono::duration<double, std::milli>(Clock::now() - *currentRequest.start)
-                         .count();
-            pendingLogLine =
-                formatRequestLog({req.method, req.path, currentRequest.rpcMethod, res.status, ms});
-            currentRequest = {};
-        });
-        server.afterResponse = [this] {
-            if (!pendingLogLine.empty())
-                log(std::exchange(pendingLogLine, {}));
-        };
-
-        const auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-            HttpResponse out =
-                handler.handle({req.method, req.path, req.get_header_value("Authorization"),
-                                req.body, req.remote_addr});
-            currentRequest.rpcMethod = std::move(out.rpcMethod);
-            res.status = out.status;
-            std::string contentType;
-            for (auto& [name, value] : out.headers) {
-                if (name == "Content-Type")
-                    contentType = std::move(value);
-                else
-                    res.set_header(name, value);
-            }
-            if (!contentType.empty())
-                res.set_content(std::move(out.body), contentType);
-        };
-        server.Get("/gbp.json", serve);
-        // One pattern for every POST: the library tries each pattern as a regular expression.
-        server.Post(".*", serve);
+    bool setupTls(SSL_CTX* ctx) {
+        SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION |
+                                     SSL_OP_CIPHER_SERVER_PREFERENCE);
+        // Idle keep-alive connections give their read and write buffers back.
+        SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+        return SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
+               SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) == 1 &&
+               SSL_CTX_use_certificate_chain_file(ctx, config.tlsCert.c_str()) == 1 &&
+               SSL_CTX_use_PrivateKey_file(ctx, config.tlsKey.c_str(), SSL_FILETYPE_PEM) == 1 &&
+               SSL_CTX_check_private_key(ctx) == 1;
     }
+
+    // Counts a new connection from `address`; false when a cap is reached.
+    bool admit(const std::string& address) {
+        std::lock_guard lock(connectionsMutex);
+        int& fromAddress = perAddress[address];
+        if (totalConnections >= config.maxConnections ||
+            fromAddress >= config.maxConnectionsPerAddress) {
+            if (fromAddress == 0)
+                perAddress.erase(address);
+            return false;
+        }
+        ++fromAddress;
+        ++totalConnections;
+        return true;
+    }
+    void release(const std::string& address) {
+        std::lock_guard lock(connectionsMutex);
+        --totalConnections;
+        if (const auto it = perAddress.find(address); it != perAddress.end() && --it->second <= 0)
+            perAddress.erase(it);
+    }
+
+    void accept();
 
     const ProxyConfig config;
     Log log;
     Log warn;
     RequestHandler handler;
-    BufferedTlsServer server;
+    asio::ssl::context tls;
+
+    std::mutex connectionsMutex;
+    int totalConnections = 0;
+    std::unordered_map<std::string, int> perAddress;
+    std::atomic<bool> overloadReported{false};
+
+    unsigned ioThreads;
+    std::atomic<int> inlineCalls{0};
+    asio::io_context io;
+    tcp::acceptor acceptor;
+    // Requests wait for the node here, never on the threads that move bytes.
+    asio::thread_pool workers;
     int boundPort = 0;
 };
+
+namespace {
+
+// One client connection: TLS handshake, then requests one after another (pipelined ones
+// included) until the client closes, a deadline passes or a request is refused.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    using Server = ProxyServer::Impl;
+
+    Session(tcp::socket socket, Server& server, std::string address)
+        : stream_(beast::tcp_stream(std::move(socket)), server.tls), server_(server),
+          address_(std::move(address)), buffer_(kReadBufferLimit) {}
+    ~Session() { server_.release(address_); }
+
+    void start() {
+        // One deadline for the handshake and the first request head together.
+        lowest().expires_after(std::chrono::seconds(server_.config.headTimeoutSeconds));
+        stream_.async_handshake(asio::ssl::stream_base::server,
+                                [self = shared_from_this()](beast::error_code ec) {
+                                    if (!ec)
+                                        self->readHead();
+                                });
+    }
+
+private:
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    void readHead() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
+        parser_->body_limit(server_.config.maxBodyBytes);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHead(ec); });
+    }
+
+    void onHead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == http::error::partial_message)
+            return close();
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            // The parser takes the request line once it is whole: no target yet means the line
+            // itself was too long.
+            return refuse(parser_->get().target().empty() ? 414 : 431);
+        if (ec == http::error::body_limit)
+            return refuse(413);
+        if (isParseError(ec))
+            return refuse(400);
+        if (ec)
+            return close();
+        const auto& head = parser_->get();
+        if (head.target().size() > kTargetLimit)
+            return refuse(414);
+        if (std::distance(head.begin(), head.end()) > static_cast<std::ptrdiff_t>(kFieldLimit))
+            return refuse(431);
+
+        lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
+        if (beast::iequals(head[http::field::expect], "100-continue")) {
+            auto interim = std::make_shared<http::response<http::empty_body>>(
+                http::status::continue_, head.version());
+            http::async_write(stream_, *interim,
+                              [self = shared_from_this(), interim](beast::error_code ec, size_t) {
+                                  if (ec)
+                                      return self->close();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+    }
+
+    void onBody(beast::error_code ec) {
+        if (ec == http::error::partial_message)
+            return close();
+        if (ec == http::error::body_limit)
+            return refuse(413);
+        if (isParseError(ec))
+            return refuse(400);
+        if (ec)
+            return close();
+        start_ = Clock::now();
+        lowest().expires_never(); // the node's own time-out bounds the wait
+        auto& message = parser_->get();
+        const std::string_view target = message.target();
+        HttpRequest request{
+            std::string(message.method_string()), std::string(target.substr(0, target.find('?'))),
+            std::string(message[http::field::authorization]), std::move(message.body()), address_};
+        keepAlive_ = message.keep_alive();
+        // A call is served on this thread while another one stays free for every other
+        // connection: no hand-over to a worker and back, which costs two thread wake-ups.
+        // More calls at once wait for the node on the workers.
+        if (server_.inlineCalls.fetch_add(1) < static_cast<int>(server_.ioThreads) - 1) {
+            HttpResponse response = server_.handler.handle(request);
+            --server_.inlineCalls;
+            return respond(std::move(response));
+        }
+        --server_.inlineCalls;
+        asio::post(server_.workers, [self = shared_from_this(), request = std::move(request)] {
+            HttpResponse response = self->server_.handler.handle(request);
+            asio::post(self->lowest().get_executor(),
+                       [self, response = std::move(response)]() mutable {
+                           self->respond(std::move(response));
+                       });
+        });
+    }
+
+    void respond(HttpResponse&& out) {
+        ++served_;
+        const bool again =
+            keepAlive_ && served_ < static_cast<size_t>(server_.config.keepAliveMaxRequests);
+        auto res = std::make_shared<http::response<http::string_body>>();
+        res->version(parser_->get().version());
+        res->result(static_cast<unsigned>(out.status));
+        for (auto& [name, value] : out.headers)
+            res->set(name, value);
+        res->body() = std::move(out.body);
+        res->keep_alive(again);
+        res->prepare_payload();
+        rpcMethod_ = std::move(out.rpcMethod);
+        write(res, again);
+    }
+
+    // Answers a request that is not read further, and ends the connection.
+    void refuse(int status) {
+        start_ = Clock::now();
+        auto res = std::make_shared<http::response<http::string_body>>();
+        res->version(11);
+        res->result(static_cast<unsigned>(status));
+        res->keep_alive(false);
+        res->prepare_payload();
+        rpcMethod_.clear();
+        write(res, false);
+    }
+
+    void write(const std::shared_ptr<http::response<http::string_body>>& res, bool again) {
+        lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
+        http::async_write(
+            stream_, *res, [self = shared_from_this(), res, again](beast::error_code ec, size_t) {
+                self->logRequest(res->result_int());
+                if (ec)
+                    return self->close();
+                if (!again)
+                    return self->shutdown();
+                self->lowest().expires_after(
+                    std::chrono::seconds(self->server_.config.keepAliveTimeoutSeconds));
+                self->readHead();
+            });
+    }
+
+    void logRequest(unsigned status) {
+        const auto& head = parser_->get();
+        const std::string_view target = head.target();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+        server_.log(formatRequestLog({head.method_string(), target.substr(0, target.find('?')),
+                                      rpcMethod_, static_cast<int>(status), ms}));
+    }
+
+    void shutdown() {
+        lowest().expires_after(kShutdownTimeout);
+        stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->close(); });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close();
+    }
+
+    beast::ssl_stream<beast::tcp_stream> stream_;
+    Server& server_;
+    std::string address_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    bool keepAlive_ = false;
+    size_t served_ = 0;
+    Clock::time_point start_;
+    std::string rpcMethod_;
+};
+
+} // namespace
+
+void ProxyServer::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (!ec) {
+            beast::error_code ignored;
+            const auto remote = socket.remote_endpoint(ignored);
+            std::string address = remote.address().to_string();
+            if (!ignored && admit(address)) {
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<Session>(std::move(socket), *this, std::move(address))->start();
+                overloadReported = false;
+            } else if (!overloadReported.exchange(true)) {
+                warn("refusing connections over the caps, first from " + address);
+            }
+        } else if (ec == asio::error::no_descriptors) {
+            // Out of file descriptors: pause shortly instead of spinning on the error.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        accept();
+    });
+}
 
 ProxyServer::ProxyServer(const ProxyConfig& config, Log log, Log warn)
     : impl_(std::make_unique<Impl>(config, std::move(log), std::move(warn))) {}
@@ -119,14 +346,26 @@ void ProxyServer::connectNode() {
 }
 
 bool ProxyServer::bind() {
-    if (impl_->config.port == 0) {
-        impl_->boundPort = impl_->server.bind_to_any_port(impl_->config.listenAddress);
-        return impl_->boundPort > 0;
-    }
-    if (!impl_->server.bind_to_port(impl_->config.listenAddress, impl_->config.port))
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(impl_->config.listenAddress, ec);
+    if (ec) {
+        errno = EINVAL;
         return false;
-    impl_->boundPort = impl_->config.port;
-    return true;
+    }
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(impl_->config.port));
+    auto& acceptor = impl_->acceptor;
+    // SO_REUSEADDR only: SO_REUSEPORT would let a second proxy take half the connections of a
+    // running one; a taken port must fail the start instead.
+    if (!acceptor.open(endpoint.protocol(), ec) &&
+        !acceptor.set_option(tcp::acceptor::reuse_address(true), ec) &&
+        !acceptor.bind(endpoint, ec) &&
+        !acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
+        impl_->boundPort = acceptor.local_endpoint().port();
+        return true;
+    }
+    errno = ec.value();
+    acceptor.close(ec);
+    return false;
 }
 
 int ProxyServer::port() const {
@@ -134,11 +373,24 @@ int ProxyServer::port() const {
 }
 
 bool ProxyServer::run() {
-    return impl_->server.listen_after_bind();
+    if (!impl_->acceptor.is_open())
+        return false;
+    impl_->accept();
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < impl_->ioThreads; ++i)
+        threads.emplace_back([this] { impl_->io.run(); });
+    impl_->io.run();
+    for (auto& thread : threads)
+        thread.join();
+    return true;
 }
 
 void ProxyServer::stop() {
-    impl_->server.stop();
+    asio::post(impl_->io, [impl = impl_.get()] {
+        beast::error_code ignored;
+        impl->acceptor.close(ignored);
+        impl->io.stop();
+    });
 }
 
 } // namespace plr::proxy

@@ -33,8 +33,9 @@ public:
     bool run();
     void stop();
 
+    struct Impl; // open to the connection type in the implementation file
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -232,6 +232,9 @@ HttpResponse RequestHandler::handle(const HttpRequest& request) {
     try {
         if (request.method == "GET" && request.path == "/gbp.json")
             impl_->handlePrice(res);
+        else if (request.method == "POST" && request.path == "/api/register" &&
+                 !jsonDepthWithin(request.body))
+            jsonError(res, 400, "the body is nested too deeply");
         else if (request.method == "POST" && request.path == "/api/register")
             impl_->handleRegister(request, res);
         else if (request.method == "POST")

@@ -2,7 +2,33 @@
 
 namespace plr::proxy {
 
+bool jsonDepthWithin(std::string_view text, size_t maxDepth) {
+    size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::variant<RpcCall, RpcReject> parseRpcCall(std::string_view body) {
+    if (!jsonDepthWithin(body))
+        return RpcReject{400, kInvalidRequest, "JSON nested too deeply", nullptr};
     nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
     if (request.is_discarded())
         return RpcReject{500, kParseError, "Parse error", nullptr};

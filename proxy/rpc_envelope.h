@@ -29,6 +29,14 @@ struct RpcReject {
     nlohmann::json id;
 };
 
+// Deeper JSON is refused before it is parsed: copying or writing out a value recurses once per
+// level, so a deep enough body would overflow the stack.
+constexpr size_t kMaxJsonDepth = 64;
+
+// Whether no array or object in `text` lies deeper than `maxDepth`; brackets inside strings do
+// not count. Says nothing about whether `text` is valid JSON.
+bool jsonDepthWithin(std::string_view text, size_t maxDepth = kMaxJsonDepth);
+
 std::variant<RpcCall, RpcReject> parseRpcCall(std::string_view body);
 
 // {"result":null,"error":{"code":..,"message":..},"id":..}, as the node writes its errors.

@@ -8,8 +8,9 @@
 #include "platform/profile_db.h"
 
 #include <QCoreApplication>
-#include <QProcess>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -46,6 +48,19 @@ double rssMb(qint64 pid) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// CPU time of each live thread of a process, in nanoseconds, from the scheduler's own count
+// (exact, where /proc/PID/stat rounds the whole process to 10 ms ticks).
+std::map<QString, long long> threadCpuNs(qint64 pid) {
+    std::map<QString, long long> times;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + '/' + tid + "/schedstat");
+        if (schedstat.open(QIODevice::ReadOnly))
+            times[tid] = schedstat.readAll().split(' ').first().toLongLong();
+    }
+    return times;
 }
 
 // User plus system CPU time of a process and its threads, in seconds.
@@ -124,8 +139,23 @@ public:
             at(10);
             result.rssMb = rssMb(wallet.processId());
             const double before = cpuSeconds(wallet.processId());
+            const auto threadsBefore = threadCpuNs(wallet.processId());
             at(40);
             result.idleCpuSeconds = cpuSeconds(wallet.processId()) - before;
+            // Where no thread came or went, the exact per-thread sum replaces the tick count.
+            const auto threadsAfter = threadCpuNs(wallet.processId());
+            if (!threadsBefore.empty() && threadsAfter.size() == threadsBefore.size()) {
+                long long ns = 0;
+                bool same = true;
+                for (const auto& [tid, after] : threadsAfter) {
+                    const auto was = threadsBefore.find(tid);
+                    same = same && was != threadsBefore.end();
+                    if (same)
+                        ns += after - was->second;
+                }
+                if (same)
+                    result.idleCpuSeconds = ns / 1e9;
+            }
         }
         wallet.terminate();
         if (!wallet.waitForFinished(5000)) {
@@ -213,7 +243,7 @@ void BM_IdleOnHome(benchmark::State& state, const char* backendVar, const char* 
 BENCHMARK_CAPTURE(BM_IdleOnHome, chosen, "", "")
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IdleOnHome, opengl, "QSG_RHI_BACKEND", "opengl")

@@ -1,6 +1,7 @@
 // Median latency of the app's two heaviest polls through the proxy and straight to the node, each
-// over one reused connection, against a devnode this program starts and stops. The paths
-// alternate call by call, so that load from elsewhere on the machine falls on all alike.
+// over one reused connection, and calls per second with 50 concurrent clients, against a devnode
+// this program starts and stops. The paths alternate call by call (round by round for the
+// concurrent clients), so that load from elsewhere on the machine falls on all alike.
 #include "https_clients.h"
 #include "node_connection.h"
 #include "platform/digest.h"
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,6 +60,9 @@ struct Setup {
     std::string nodeAuthorization;
     std::string proxyPath; // as the app sends it, with the trailing slash
     std::string nodePath;
+    int proxyPort = 0;
+    int nodePort = 0;
+    std::string appAuthorization;
 };
 Setup* setup = nullptr;
 
@@ -83,6 +89,9 @@ Setup connect() {
     s.nodeAuthorization = "Basic " + base64Encode(cookie.substr(0, cookie.find('\n')));
     s.proxyPath = "/wallet/" + wallet + "/";
     s.nodePath = "/wallet/" + wallet;
+    s.proxyPort = proxyPort;
+    s.nodePort = nodePort;
+    s.appAuthorization = appAuthorization;
     return s;
 }
 
@@ -170,9 +179,81 @@ void BM_ListTransactions100GenericClient(benchmark::State& state) {
     }
     state.counters["direct_median_us"] = median(samples);
 }
+// Calls answered per second when `clients` keep-alive clients call "getwalletinfo" at once, each
+// on its own connection, made before the clock starts. Failed calls are counted, not timed out.
+struct Rate {
+    double perSecond = 0;
+    int failed = 0;
+};
+Rate concurrentRate(bool viaProxy, int clients, int callsEach) {
+    std::vector<std::unique_ptr<bench::LeanTlsClient>> proxies;
+    std::vector<std::unique_ptr<NodeConnection>> nodes;
+    for (int i = 0; i < clients; ++i) {
+        if (viaProxy)
+            proxies.push_back(
+                std::make_unique<bench::LeanTlsClient>(setup->proxyPort, setup->appAuthorization));
+        else
+            nodes.push_back(std::make_unique<NodeConnection>("127.0.0.1", setup->nodePort));
+    }
+    std::atomic<bool> go{false};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            while (!go)
+                std::this_thread::yield();
+            for (int n = 0; n < callsEach; ++n) {
+                bool ok;
+                if (viaProxy) {
+                    ok = proxies[i]->post(setup->proxyPath, kGetWalletInfo) == 200;
+                } else {
+                    HttpReply reply;
+                    ok = nodes[i]->post(setup->nodePath, setup->nodeAuthorization, kGetWalletInfo,
+                                        std::chrono::seconds(5),
+                                        Clock::now() + std::chrono::seconds(30),
+                                        reply) == ExchangeError::None &&
+                         reply.status == 200;
+                }
+                failed += !ok;
+            }
+        });
+    const auto start = Clock::now();
+    go = true;
+    for (auto& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return {(clients * callsEach - failed) / seconds, failed};
+}
+
+void BM_Concurrent50KeepAliveClients(benchmark::State& state) {
+    constexpr int kClients = 50;
+    constexpr int kCallsEach = 40;
+    std::vector<double> direct, proxied;
+    int directFailed = 0, proxyFailed = 0;
+    for (auto _ : state) {
+        // Alternating rounds, so that load from elsewhere falls on both alike.
+        const Rate d = concurrentRate(false, kClients, kCallsEach);
+        const Rate p = concurrentRate(true, kClients, kCallsEach);
+        direct.push_back(d.perSecond);
+        proxied.push_back(p.perSecond);
+        directFailed += d.failed;
+        proxyFailed += p.failed;
+    }
+    state.counters["direct_calls_per_s"] = median(direct);
+    state.counters["proxy_calls_per_s"] = median(proxied);
+    state.counters["proxy_vs_direct"] = median(proxied) / median(direct);
+    state.counters["direct_failed"] = directFailed;
+    state.counters["proxy_failed"] = proxyFailed;
+    std::printf("50 keep-alive clients:  direct median %8.0f calls/s (%d failed), through the "
+                "proxy %8.0f calls/s (%d failed), proxy/direct %.2f\n",
+                median(direct), directFailed, median(proxied), proxyFailed,
+                median(proxied) / median(direct));
+}
+
 BENCHMARK(BM_GetWalletInfo)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTransactions100)->Iterations(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTransactions100GenericClient)->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Concurrent50KeepAliveClients)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -181,7 +262,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     devnode("stop");
-    if (devnode("start --proxy-bin " + shellQuote(PELORIN_PROXY_BIN)) != 0) {
+    // PLR_PROXY_UNDER_TEST=PROGRAM measures another build of the proxy, such as an older one.
+    const char* other = std::getenv("PLR_PROXY_UNDER_TEST");
+    const std::string program = other && *other ? other : PELORIN_PROXY_BIN;
+    if (devnode("start --proxy-bin " + shellQuote(program)) != 0) {
         std::cerr << "bench_proxy: the devnode did not start; see " << PLR_BENCH_DEVNODE_DIR
                   << ".log\n";
         return 1;

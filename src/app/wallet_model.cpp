@@ -3,11 +3,61 @@
 #include "state/wallet_state.h"
 
 namespace plr {
+namespace {
+
+using Field = WalletState::Field;
+
+// "The field still holds what it held when this was made."
+template <class Get> std::function<bool()> keeps(const WalletState& state, Get get) {
+    using Value = std::decay_t<decltype(get(state))>;
+    return [&state, get, before = Value(get(state))] { return get(state) == before; };
+}
+
+std::function<bool()> keepsField(const WalletState& s, Field field) {
+    using S = const WalletState&;
+    switch (field) {
+    case Field::balance:
+        return keeps(s, [](S w) { return w.balance(); });
+    case Field::unconfirmedBalance:
+        return keeps(s, [](S w) { return w.unconfirmedBalance(); });
+    case Field::transactions:
+        return keeps(s, [](S w) -> decltype(auto) { return w.transactions(); });
+    case Field::blockCount:
+        return keeps(s, [](S w) { return w.blockCount(); });
+    case Field::syncProgress:
+        return keeps(s, [](S w) { return w.syncProgress(); });
+    case Field::connections:
+        return keeps(s, [](S w) { return w.connections(); });
+    case Field::isLoading:
+        return keeps(s, [](S w) { return w.isLoading(); });
+    case Field::errorMessage:
+        return keeps(s, [](S w) -> decltype(auto) { return w.errorMessage(); });
+    case Field::receiveAddress:
+        return keeps(s, [](S w) -> decltype(auto) { return w.receiveAddress(); });
+    case Field::peers:
+        return keeps(s, [](S w) -> decltype(auto) { return w.peers(); });
+    case Field::plrPriceUSD:
+        return keeps(s, [](S w) { return w.plrPriceUSD(); });
+    case Field::fiatRates:
+        return keeps(s, [](S w) -> decltype(auto) { return w.fiatRates(); });
+    case Field::figuresHealth:
+        return keeps(s, [](S w) -> decltype(auto) { return w.figuresHealth(); });
+    }
+    return [] { return false; };
+}
+
+} // namespace
 
 WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
     : QObject(parent), state_(std::move(state)) {
-    using Field = WalletState::Field;
+    beforeObserver_ = state_->addWillChangeObserver(
+        [this](Field field) { unchanged_ = keepsField(*state_, field); });
     observer_ = state_->addDidChangeObserver([this](Field field) {
+        // Every refresh assigns every field; a binding re-evaluated for nothing costs a frame.
+        const bool same = unchanged_ && unchanged_();
+        unchanged_ = nullptr;
+        if (same)
+            return;
         switch (field) {
         case Field::balance:
             emit balanceChanged();
@@ -55,6 +105,7 @@ WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
 
 WalletModel::~WalletModel() {
     state_->removeObserver(observer_);
+    state_->removeObserver(beforeObserver_);
 }
 
 bool WalletModel::figuresStale() const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 namespace plr {
@@ -87,6 +88,10 @@ private:
 
     std::shared_ptr<WalletState> state_;
     int observer_ = 0;
+    int beforeObserver_ = 0;
+    // The field's value before the assignment under way: the state tells of every assignment,
+    // QML needs to hear only of the ones that change something.
+    std::function<bool()> unchanged_;
     bool refreshing_ = false;
 };
 

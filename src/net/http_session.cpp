@@ -18,6 +18,9 @@ namespace {
 
 std::once_flag curlGlobalInit;
 
+// How long the worker sleeps with nothing in flight; new work and stop wake it at once.
+constexpr int kIdleWaitMs = 60 * 1000;
+
 struct Transfer {
     HttpRequest request;
     HttpSession::Completion completion;
@@ -190,7 +193,9 @@ void HttpSession::Impl::run() {
         }
         if (isStopping())
             break;
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        // With nothing in flight only a new request (curl_multi_wakeup) has work: an idle
+        // wallet should not wake every second. In flight, libcurl shortens the wait itself.
+        curl_multi_poll(multi, nullptr, 0, active.empty() ? kIdleWaitMs : 1000, nullptr);
     }
 
     for (auto& entry : active)

@@ -57,6 +57,8 @@ struct PeerInfo {
     std::optional<int64_t> bytessent;
     std::optional<int64_t> bytesrecv;
     std::optional<int64_t> conntime;
+
+    bool operator==(const PeerInfo&) const = default;
 };
 
 struct Transaction {

@@ -10,6 +10,8 @@ struct FiatRate {
     std::string code;
     std::string symbol;
     double rate = 0;
+
+    bool operator==(const FiatRate&) const = default;
 };
 
 // The twelve rows, in order, at their fallback rates.

@@ -53,6 +53,12 @@ TEST_F(WalletModelTest, TheNodesBalanceReachesThePropertiesWithNotices) {
     EXPECT_DOUBLE_EQ(model->unconfirmedBalance(), 2.5);
     EXPECT_EQ(pending.count(), 1);
     EXPECT_FALSE(model->hasError());
+
+    // The same answer again assigns the same values: QML hears nothing.
+    core->wallet().fetchBalance();
+    ASSERT_TRUE(scheduler.runUntil([&] { return core->wallet().requestsInFlight() == 0; }));
+    EXPECT_EQ(balance.count(), 1);
+    EXPECT_EQ(pending.count(), 1);
 }
 
 TEST_F(WalletModelTest, AFailedFetchShowsTheErrorAndKeepsTheBalance) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -338,6 +339,13 @@ public:
         char byte;
         return buffer_.empty() && SSL_read(ssl_, &byte, 1) <= 0;
     }
+    // Closed by the proxy, not ended by this side's read time-out.
+    bool closedByPeerInTime() {
+        char byte;
+        errno = 0;
+        return buffer_.empty() && SSL_read(ssl_, &byte, 1) <= 0 && errno != EAGAIN &&
+               errno != EWOULDBLOCK;
+    }
 
 private:
     SSL_CTX* ctx_ = nullptr;
@@ -397,6 +405,39 @@ TEST(ForwardingKeepAlive, TheLastCallAConnectionMayCarryIsAnsweredAndTheConnecti
         EXPECT_EQ(head.find("Connection: close") != std::string::npos, id == 2) << head;
     }
     EXPECT_TRUE(tls.closedByPeer());
+}
+
+// A connection holds no thread, but it holds memory: one that stalls is closed, whatever it
+// stalls in. The client's own read time-out (5 s) tells a close apart from a hang.
+TEST(ForwardingDeadlines, AConnectionThatStallsIsClosed) {
+    FakeNode node;
+    ProxyHarness proxy{node.port(), [](ProxyConfig& c) {
+                           c.headTimeoutSeconds = 1;
+                           c.bodyTimeoutSeconds = 1;
+                           c.keepAliveTimeoutSeconds = 1;
+                       }};
+    proxy.start();
+    const std::string call = rawPost(1);
+    const size_t headEnd = call.find("\r\n\r\n") + 4;
+    struct Case {
+        std::string name;
+        std::string sent;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"idle after a call", call, true},
+        {"a head that never ends", call.substr(0, 40), false},
+        {"a body that never ends", call.substr(0, headEnd + 3), false},
+    };
+    for (const auto& c : cases) {
+        RawTls tls(proxy.server->port());
+        ASSERT_TRUE(tls.connected()) << c.name;
+        ASSERT_TRUE(tls.write(c.sent)) << c.name;
+        if (c.answered) {
+            EXPECT_EQ(tls.readResponse().first.rfind("HTTP/1.1 200 ", 0), 0u) << c.name;
+        }
+        EXPECT_TRUE(tls.closedByPeerInTime()) << c.name;
+    }
 }
 
 } // namespace

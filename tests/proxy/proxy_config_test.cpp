@@ -98,5 +98,22 @@ TEST(ProxyConfig, BadFilesAreRefusedNamingTheProblem) {
     EXPECT_THROW(loadProxyConfig(dir.path() + "/missing.json"), ProxyConfigError);
 }
 
+TEST(ProxyConfig, DeadlinesAndConnectionCapsAreReadAndBounded) {
+    plr::testing::TempDir dir;
+    const auto config = loadProxyConfig(dir.writeFile(
+        "proxy.json", "{" + kNode + R"(,"head_timeout_seconds":3,"body_timeout_seconds":4,)" +
+                          R"("max_connections":100,"max_connections_per_address":5})"));
+    EXPECT_EQ(config.headTimeoutSeconds, 3);
+    EXPECT_EQ(config.bodyTimeoutSeconds, 4);
+    EXPECT_EQ(config.maxConnections, 100);
+    EXPECT_EQ(config.maxConnectionsPerAddress, 5);
+    for (const char* key : {"head_timeout_seconds", "body_timeout_seconds", "max_connections",
+                            "max_connections_per_address"})
+        EXPECT_THROW(
+            loadProxyConfig(dir.writeFile("zero.json", "{" + kNode + ",\"" + key + "\":0}")),
+            ProxyConfigError)
+            << key;
+}
+
 } // namespace
 } // namespace plr::proxy

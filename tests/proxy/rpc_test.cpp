@@ -101,6 +101,44 @@ TEST(RpcEnvelope, ADuplicateMethodKeyCannotSmuggleASecondMethod) {
     EXPECT_EQ(call.forwardBody.find("dumpprivkey"), std::string::npos);
 }
 
+std::string nested(size_t depth, const std::string& open = "[", const std::string& close = "]") {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i)
+        text += open;
+    for (size_t i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+TEST(RpcEnvelope, RefusesNestingDeeperThan64BeforeParsing) {
+    const auto call = [](const std::string& params) {
+        return R"({"id":1,"method":"getwalletinfo","params":)" + params + "}";
+    };
+    struct Case {
+        std::string name;
+        std::string body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit", call(nested(kMaxJsonDepth - 1)), false},
+        {"one over", call(nested(kMaxJsonDepth)), true},
+        {"objects count too", call(nested(kMaxJsonDepth, R"({"a":)", "}")), true},
+        {"100000 deep", call(nested(100000)), true},
+        {"unclosed", call(std::string(100000, '[')), true},
+        {"brackets in strings do not count",
+         call("[\"" + std::string(200, '[') + "\\\"" + std::string(200, '{') + "\"]"), false},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseRpcCall(c.body);
+        const auto* reject = std::get_if<RpcReject>(&parsed);
+        EXPECT_EQ(reject != nullptr, c.refused) << c.name;
+        if (reject && c.refused) {
+            EXPECT_EQ(reject->httpStatus, 400) << c.name;
+            EXPECT_EQ(reject->code, kInvalidRequest) << c.name;
+        }
+    }
+}
+
 TEST(RpcEnvelope, ErrorBodiesHaveTheNodesShape) {
     EXPECT_EQ(
         json::parse(rpcErrorBody(kMethodNotFound, "Method not found", 1)),

@@ -30,6 +30,8 @@ Tour::Tour(QQuickWindow& window, PelorinApp& app, QString outDir, QObject* paren
     if (WalletModel* wallet = app_.wallet()) {
         connect(wallet, &WalletModel::balanceChanged, this, [this] { nodeAnswered_ = true; });
         connect(wallet, &WalletModel::errorMessageChanged, this, [this] { nodeAnswered_ = true; });
+        // A balance that stays what it was tells nothing; a good refresh moves the figures' time.
+        connect(wallet, &WalletModel::figuresHealthChanged, this, [this] { nodeAnswered_ = true; });
     }
 }
 

@@ -20,7 +20,8 @@ const char* const kUsage =
     "  receive [--new]               receive address and its QR code\n"
     "  send ADDRESS AMOUNT|max [--yes]\n"
     "                                send coins; asks first unless --yes\n"
-    "  import-key WIF [--label TEXT] import a private key into the node wallet\n"
+    "  import-key [-] [--label TEXT] import a private key into the node wallet: typed at the\n"
+    "                                terminal without echo, or one line from stdin with -\n"
     "  register                      register this device with the proxy\n"
     "  price                         USD price and the fiat table\n"
     "  forget-server-key             forget the pinned key of the configured server\n"
@@ -158,10 +159,12 @@ CliArgs parseCliArgs(int argc, char** argv) {
         args.yes = sawYes;
         break;
     case Command::importKey:
-        expectOperands(1, "import-key WIF [--label TEXT]");
-        args.wif = operands[0];
-        if (args.wif.empty())
-            throw UsageError("the key is empty");
+        // Never the key itself: argv is visible to every user (ps) and kept in shell history.
+        if (operands.size() > 1 || (operands.size() == 1 && operands[0] != "-"))
+            throw UsageError("import-key does not take the key on the command line, where other "
+                             "users and the shell history can see it: run pelorin-cli import-key "
+                             "and type it, or pipe it into pelorin-cli import-key -");
+        args.keyFromStdin = operands.size() == 1;
         args.label = labelText.value_or("");
         break;
     case Command::help:

@@ -24,14 +24,14 @@ struct CliArgs {
     ProfileOptions profile;
     bool json = false;
     Command command = Command::help;
-    int limit = 0;           // history: 0 lists everything the wallet holds
-    bool newAddress = false; // receive
-    std::string address;     // send
-    bool sendMax = false;    // send: the whole balance
-    double amount = 0;       // send, when not max
-    bool yes = false;        // send without asking
-    std::string wif;         // import-key
-    std::string label;       // import-key
+    int limit = 0;             // history: 0 lists everything the wallet holds
+    bool newAddress = false;   // receive
+    std::string address;       // send
+    bool sendMax = false;      // send: the whole balance
+    double amount = 0;         // send, when not max
+    bool yes = false;          // send without asking
+    bool keyFromStdin = false; // import-key "-": else typed at the terminal, never from argv
+    std::string label;         // import-key
 };
 
 // Wrong flags, missing or extra arguments, or an amount that is not a positive number.

@@ -2,6 +2,7 @@
 
 #include "cli/cli_format.h"
 #include "cli/progress.h"
+#include "cli/secret_input.h"
 #include "cli/terminal_qr.h"
 #include "platform/run_loop_scheduler.h"
 #include "state/amount_text.h"
@@ -232,13 +233,29 @@ private:
             throw Failure{2, "send cancelled"};
     }
 
+    std::string readKey() {
+        if (!args_.keyFromStdin && !io_.inIsTerminal)
+            throw Failure{2, "no terminal to type the key at: pipe it into pelorin-cli "
+                             "import-key -"};
+        if (!args_.keyFromStdin)
+            io_.err << "Private key (WIF): " << std::flush;
+        auto key = readSecretLine(io_.in, io_.inIsTerminal ? io_.inFd : -1);
+        if (key.status == SecretLine::Status::ended)
+            throw Failure{2, "no key was given"};
+        if (key.status == SecretLine::Status::tooLong)
+            throw Failure{2, "that line is too long to be a private key"};
+        if (key.text.empty())
+            throw Failure{2, "the key is empty"};
+        return std::move(key.text);
+    }
+
     void importKey() {
+        const std::string key = readKey();
         ensureRegistered();
         using Text = std::optional<std::string>;
         auto slot = std::make_shared<std::optional<Result<Text>>>();
-        core_.rpc().call<Text>("importprivkey",
-                               nlohmann::json::array({args_.wif, args_.label, false}), true,
-                               into<Text>(slot));
+        core_.rpc().call<Text>("importprivkey", nlohmann::json::array({key, args_.label, false}),
+                               true, into<Text>(slot));
         awaitSlot<Text>(slot, "Importing the key");
         const char* message = "Key imported successfully";
         if (args_.json)

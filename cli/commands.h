@@ -13,6 +13,7 @@ struct CliIo {
     std::istream& in;
     bool inIsTerminal = false;
     bool errIsTerminal = false;
+    int inFd = -1; // the descriptor behind `in`, for turning the terminal's echo off
 };
 
 // Runs one command and returns the exit status: 0 done, 1 the node, the proxy or the network

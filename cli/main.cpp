@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
         std::cerr << "pelorin-cli: " << e.what() << " (see pelorin-cli --help)\n";
         return 2;
     }
-    CliIo io{std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1,
-             ::isatty(STDERR_FILENO) == 1};
+    CliIo io{
+        std::cout,   std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
+        STDIN_FILENO};
     return runCommand(args, io);
 }

@@ -20,7 +20,7 @@ DeviceRecord record(const sqlite::Statement& s) {
 
 } // namespace
 
-DeviceStore::DeviceStore(const std::string& path) : path_(path) {
+SqliteDeviceStore::SqliteDeviceStore(const std::string& path) : path_(path) {
     // Created here first so that SQLite never makes it with a looser mode.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -50,11 +50,11 @@ DeviceStore::DeviceStore(const std::string& path) : path_(path) {
     }
 }
 
-DeviceStore::~DeviceStore() {
+SqliteDeviceStore::~SqliteDeviceStore() {
     sqlite3_close(db_);
 }
 
-template <class Work> auto DeviceStore::guarded(const char* what, Work work) {
+template <class Work> auto SqliteDeviceStore::guarded(const char* what, Work work) {
     std::lock_guard lock(mutex_);
     try {
         return work();
@@ -63,7 +63,7 @@ template <class Work> auto DeviceStore::guarded(const char* what, Work work) {
     }
 }
 
-std::vector<DeviceRecord> DeviceStore::all() {
+std::vector<DeviceRecord> SqliteDeviceStore::all() {
     return guarded("read", [&] {
         sqlite::Statement s(db_, std::string(kColumns) + "ORDER BY created_at");
         std::vector<DeviceRecord> out;
@@ -73,7 +73,7 @@ std::vector<DeviceRecord> DeviceStore::all() {
     });
 }
 
-std::optional<DeviceRecord> DeviceStore::findByDevice(const std::string& deviceKey) {
+std::optional<DeviceRecord> SqliteDeviceStore::findByDevice(const std::string& deviceKey) {
     return guarded("read", [&]() -> std::optional<DeviceRecord> {
         sqlite::Statement s(db_, std::string(kColumns) + "WHERE device_key = ?");
         s.bindText(1, deviceKey);
@@ -83,7 +83,7 @@ std::optional<DeviceRecord> DeviceStore::findByDevice(const std::string& deviceK
     });
 }
 
-void DeviceStore::insert(const DeviceRecord& record) {
+void SqliteDeviceStore::insert(const DeviceRecord& record) {
     guarded("write", [&] {
         sqlite::Statement s(db_, "INSERT INTO devices (device_key, rpc_user, wallet_name, "
                                  "verifier) VALUES (?, ?, ?, ?)");
@@ -95,7 +95,7 @@ void DeviceStore::insert(const DeviceRecord& record) {
     });
 }
 
-void DeviceStore::updateVerifier(const std::string& deviceKey, const std::string& verifier) {
+void SqliteDeviceStore::updateVerifier(const std::string& deviceKey, const std::string& verifier) {
     guarded("write", [&] {
         sqlite::Statement s(db_, "UPDATE devices SET verifier = ?, updated_at = "
                                  "strftime('%s','now') WHERE device_key = ?");

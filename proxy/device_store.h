@@ -21,18 +21,29 @@ struct DeviceStoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The registered devices, in their own SQLite file (mode 0600). Safe from any thread.
+// The registered devices. An interface so that several proxies can later share one database;
+// implementations are safe from any thread and throw DeviceStoreError.
 class DeviceStore {
 public:
-    explicit DeviceStore(const std::string& path);
-    ~DeviceStore();
-    DeviceStore(const DeviceStore&) = delete;
-    DeviceStore& operator=(const DeviceStore&) = delete;
+    virtual ~DeviceStore() = default;
+    virtual std::vector<DeviceRecord> all() = 0;
+    virtual std::optional<DeviceRecord> findByDevice(const std::string& deviceKey) = 0;
+    virtual void insert(const DeviceRecord& record) = 0;
+    virtual void updateVerifier(const std::string& deviceKey, const std::string& verifier) = 0;
+};
 
-    std::vector<DeviceRecord> all();
-    std::optional<DeviceRecord> findByDevice(const std::string& deviceKey);
-    void insert(const DeviceRecord& record);
-    void updateVerifier(const std::string& deviceKey, const std::string& verifier);
+// The devices in their own SQLite file (mode 0600).
+class SqliteDeviceStore : public DeviceStore {
+public:
+    explicit SqliteDeviceStore(const std::string& path);
+    ~SqliteDeviceStore() override;
+    SqliteDeviceStore(const SqliteDeviceStore&) = delete;
+    SqliteDeviceStore& operator=(const SqliteDeviceStore&) = delete;
+
+    std::vector<DeviceRecord> all() override;
+    std::optional<DeviceRecord> findByDevice(const std::string& deviceKey) override;
+    void insert(const DeviceRecord& record) override;
+    void updateVerifier(const std::string& deviceKey, const std::string& verifier) override;
 
 private:
     // Runs `work` under the lock; SQLite's errors leave as DeviceStoreError naming `what`.

@@ -1,6 +1,6 @@
 #include "proxy_config.h"
 
-#include "platform/config.h"
+#include "rpc_route.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,12 +62,22 @@ const char* const kProxyConfigHelp =
   node_cookie_file     the node's .cookie file, or
   node_user, node_password
   builtin_user, builtin_password, builtin_wallet
-                       the app's built-in pair and wallet (default: the build's); "" turns off
+                       a pair shared by every app of a build, on one wallet (default: none);
+                       served only when all three are non-empty
+  builtin_methods      what that pair may call (default: the read-only ones, getwalletinfo,
+                       listtransactions, getblockchaininfo, getnetworkinfo)
+  seed_peers           peers the node may be asked to try once ("addnode" PEER "onetry");
+                       every other addnode is refused (default: none)
   price_file           served as /gbp.json (default gbp.json)
   devices_db           SQLite file of registered devices (default devices.db)
   max_body_bytes       request body cap (default 65536)
   register_limit, register_window_seconds
                        registrations per client address per window (default 5 per 3600)
+  register_global_limit, register_global_window_seconds
+                       new devices (each a node wallet) from all addresses per window
+                       (default 60 per 3600)
+  wallets_loaded_max   device wallets loaded on the node at once (default 50)
+  wallet_idle_seconds  an unused device wallet is unloaded after this (default 600)
   node_connect_timeout_seconds, node_timeout_seconds   (defaults 5, 60)
   worker_threads       calls waiting for the node at once (default 8)
   keep_alive_timeout_seconds, keep_alive_max_requests  (defaults 5, 10000)
@@ -96,6 +106,12 @@ ProxyConfig loadProxyConfig(const std::string& path) {
                                                 "builtin_user",
                                                 "builtin_password",
                                                 "builtin_wallet",
+                                                "builtin_methods",
+                                                "seed_peers",
+                                                "register_global_limit",
+                                                "register_global_window_seconds",
+                                                "wallets_loaded_max",
+                                                "wallet_idle_seconds",
                                                 "price_file",
                                                 "devices_db",
                                                 "max_body_bytes",
@@ -114,12 +130,7 @@ ProxyConfig loadProxyConfig(const std::string& path) {
         if (!known.count(item.key()))
             throw ProxyConfigError("config file " + path + ": unknown key \"" + item.key() + "\"");
 
-    const Config built = builtInConfig();
     ProxyConfig config;
-    config.builtinUser = built.rpcUser;
-    config.builtinPassword = built.rpcPassword;
-    config.builtinWallet = built.walletName;
-
     const std::string base = directoryOf(path);
     auto fail = [&](const char* key, const std::string& want) {
         throw ProxyConfigError("config file " + path + ": \"" + key + "\" must be " + want);
@@ -175,6 +186,24 @@ ProxyConfig loadProxyConfig(const std::string& path) {
         fail("builtin_wallet", "at most 64 letters, digits or _ - .");
     if (config.builtinUser.find(':') != std::string::npos)
         fail("builtin_user", "free of ':'");
+    auto textList = [&](const char* key, std::vector<std::string>& out) {
+        if (!json.contains(key))
+            return;
+        const auto& v = json[key];
+        if (!v.is_array() || v.size() > 64)
+            fail(key, "a list of at most 64 strings");
+        for (const auto& item : v) {
+            if (!item.is_string() || item.get<std::string>().empty() ||
+                item.get<std::string>().size() > 255)
+                fail(key, "a list of non-empty strings");
+            out.push_back(item.get<std::string>());
+        }
+    };
+    textList("builtin_methods", config.builtinMethods);
+    for (const auto& method : config.builtinMethods)
+        if (!isNodeMethod(method) && !isWalletMethod(method))
+            fail("builtin_methods", "methods the proxy serves (not \"" + method + "\")");
+    textList("seed_peers", config.seedPeers);
 
     text("price_file", config.priceFile);
     text("devices_db", config.devicesDb);
@@ -185,6 +214,10 @@ ProxyConfig loadProxyConfig(const std::string& path) {
     integer("max_body_bytes", config.maxBodyBytes, 1024, 64LL * 1024 * 1024);
     integer("register_limit", config.registerLimit, 1, 1000000);
     integer("register_window_seconds", config.registerWindowSeconds, 1, 7 * 24 * 3600);
+    integer("register_global_limit", config.registerGlobalLimit, 1, 1000000);
+    integer("register_global_window_seconds", config.registerGlobalWindowSeconds, 1, 7 * 24 * 3600);
+    integer("wallets_loaded_max", config.walletsLoadedMax, 1, 100000);
+    integer("wallet_idle_seconds", config.walletIdleSeconds, 1, 7 * 24 * 3600);
     integer("node_connect_timeout_seconds", config.nodeConnectTimeoutSeconds, 1, 600);
     integer("node_timeout_seconds", config.nodeTimeoutSeconds, 1, 3600);
     integer("worker_threads", config.workerThreads, 2, 4096);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace plr::proxy {
 
@@ -15,14 +16,26 @@ struct ProxyConfig {
     std::string tlsCert = "cert.pem";
     std::string tlsKey = "key.pem";
     NodeEndpoint node;
-    std::string builtinUser; // the build's defaults unless configured; empty turns them off
+    // A pair shared by every app of a build, on one wallet: off unless all three are set.
+    std::string builtinUser;
     std::string builtinPassword;
     std::string builtinWallet;
+    // What the shared pair may call; empty: the read-only methods only.
+    std::vector<std::string> builtinMethods;
+    // The only peers "addnode" may name, and then only with "onetry".
+    std::vector<std::string> seedPeers;
     std::string priceFile = "gbp.json";
     std::string devicesDb = "devices.db";
     size_t maxBodyBytes = 64 * 1024;
     int registerLimit = 5; // registrations per client address and window
     int registerWindowSeconds = 3600;
+    // New devices from all addresses together: each one makes a wallet on the node.
+    int registerGlobalLimit = 60;
+    int registerGlobalWindowSeconds = 3600;
+    // Device wallets kept loaded on the node at once (least recently used ones are unloaded
+    // first), and how long an unused one stays loaded.
+    int walletsLoadedMax = 50;
+    int walletIdleSeconds = 600;
     int nodeConnectTimeoutSeconds = 5;
     int nodeTimeoutSeconds = 60;
     // Calls waiting for the node at once; connections themselves hold no thread. Kept below the

@@ -3,7 +3,9 @@
 #include "access_policy.h"
 #include "device_store.h"
 #include "node_client.h"
+#include "rate_limiter.h"
 #include "secrets.h"
+#include "wallet_residency.h"
 
 #include <openssl/sha.h>
 
@@ -12,7 +14,6 @@
 namespace plr::proxy {
 namespace {
 
-constexpr int kWalletNotFound = -18;
 constexpr int kMiscError = -4; // what the node answers for a wallet name that is taken
 
 std::string deviceKey(const RegistrationRequest& request) {
@@ -34,50 +35,48 @@ std::string newWalletName() {
 }
 
 nlohmann::json createWalletParams(const std::string& name) {
-    // name, disable_private_keys, blank, passphrase, avoid_reuse, descriptors, load_on_startup
-    return {name, false, false, "", false, false, true};
+    // name, disable_private_keys, blank, passphrase, avoid_reuse, descriptors, load_on_startup:
+    // wallets load on demand, so a restarted node does not load every device's wallet.
+    return {name, false, false, "", false, false, false};
 }
 
 } // namespace
 
-Registrar::Registrar(NodeClient& node, DeviceStore& store, AccessPolicy& policy)
-    : node_(node), store_(store), policy_(policy) {}
-
-void Registrar::ensureLoaded(const std::string& wallet) {
-    const auto loaded = node_.call("/", "listwallets");
-    if (loaded.is_array())
-        for (const auto& name : loaded)
-            if (name == wallet)
-                return;
-    try {
-        node_.call("/", "loadwallet", {wallet, true});
-    } catch (const NodeError& e) {
-        if (e.kind != NodeError::Kind::Rpc || e.code != kWalletNotFound)
-            throw;
-        // The node lost the wallet's files: give the device an empty wallet of the same name
-        // rather than an account that can never work.
-        node_.call("/", "createwallet", createWalletParams(wallet));
-    }
-}
+Registrar::Registrar(NodeClient& node, DeviceStore& store, AccessPolicy& policy,
+                     WalletResidency& residency, RateLimiter& newWallets)
+    : node_(node), store_(store), policy_(policy), residency_(residency), newWallets_(newWallets) {}
 
 Registration Registrar::registerDevice(const RegistrationRequest& request) {
     std::lock_guard lock(mutex_);
     const std::string key = deviceKey(request);
-    const std::string password = randomHex(20);
-    const std::string verifier = makePasswordVerifier(password);
 
     if (auto known = store_.findByDevice(key)) {
-        ensureLoaded(known->walletName);
+        // Anyone may know a device's identifiers; only its holder knows its pair.
+        const auto grant = request.credentials && request.credentials->user == known->rpcUser
+                               ? policy_.authorize(*request.credentials)
+                               : std::nullopt;
+        if (!grant || grant->sharedPair || grant->wallet != known->walletName)
+            throw RegistrationRefused("this device is registered already: a new password needs "
+                                      "its current credentials");
+        const std::string password = randomHex(20);
+        const std::string verifier = makePasswordVerifier(password);
         store_.updateVerifier(key, verifier);
         policy_.setDevice(known->rpcUser, known->walletName, verifier);
         return {known->rpcUser, password, known->walletName};
     }
 
+    // Each new device costs a wallet on the node: per-address limits alone do not bound that.
+    if (!newWallets_.allow(""))
+        throw RegistrationThrottled("too many registrations just now; try later");
+    const std::string password = randomHex(20);
+    const std::string verifier = makePasswordVerifier(password);
     std::string wallet;
     for (int attempt = 1;; ++attempt) {
         wallet = newWalletName();
         try {
-            node_.call("/", "createwallet", createWalletParams(wallet));
+            residency_.acquire(wallet, [this](const std::string& name) {
+                node_.call("/", "createwallet", createWalletParams(name));
+            });
             break;
         } catch (const NodeError& e) {
             if (attempt == 3 || e.kind != NodeError::Kind::Rpc || e.code != kMiscError)
@@ -93,30 +92,21 @@ Registration Registrar::registerDevice(const RegistrationRequest& request) {
 void Registrar::restore(const std::string& builtinWallet,
                         const std::function<void(const std::string&)>& warn) {
     std::lock_guard lock(mutex_);
-    std::set<std::string> loaded;
-    if (const auto list = node_.call("/", "listwallets"); list.is_array())
-        for (const auto& name : list)
-            if (name.is_string())
-                loaded.insert(name.get<std::string>());
-
-    auto load = [&](const std::string& wallet) {
-        if (loaded.count(wallet))
-            return;
+    if (!builtinWallet.empty()) {
         try {
-            node_.call("/", "loadwallet", {wallet, true});
-            loaded.insert(wallet);
+            residency_.keepLoaded(builtinWallet);
         } catch (const NodeError& e) {
             if (e.kind == NodeError::Kind::Transport || e.kind == NodeError::Kind::Unauthorized)
                 throw;
-            warn("cannot load wallet " + wallet + ": " + e.what());
+            warn("cannot load wallet " + builtinWallet + ": " + e.what());
         }
-    };
-    if (!builtinWallet.empty())
-        load(builtinWallet);
+    }
+    std::set<std::string> deviceWallets;
     for (const auto& device : store_.all()) {
         policy_.setDevice(device.rpcUser, device.walletName, device.verifier);
-        load(device.walletName);
+        deviceWallets.insert(device.walletName);
     }
+    residency_.adopt(deviceWallets);
 }
 
 } // namespace plr::proxy

@@ -12,6 +12,8 @@ namespace plr::proxy {
 class AccessPolicy;
 class DeviceStore;
 class NodeClient;
+class RateLimiter;
+class WalletResidency;
 
 struct Registration {
     std::string rpcUser;
@@ -19,27 +21,41 @@ struct Registration {
     std::string walletName;
 };
 
-// Gives each device its own node wallet and credential pair. A device registering again keeps
-// its wallet and user and gets a new password; the old one stops working.
+// A known device asked for a new password without its current pair.
+struct RegistrationRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// More new wallets were asked for than the node is allowed to make just now.
+struct RegistrationThrottled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Gives each device its own node wallet and credential pair. A device registering again with
+// its current pair keeps its wallet and user and gets a new password; the old one stops working.
 class Registrar {
 public:
-    Registrar(NodeClient& node, DeviceStore& store, AccessPolicy& policy);
+    // `newWallets` bounds the wallets made for new devices, from all addresses together.
+    Registrar(NodeClient& node, DeviceStore& store, AccessPolicy& policy,
+              WalletResidency& residency, RateLimiter& newWallets);
 
-    // Throws NodeError or DeviceStoreError; nothing is stored then.
+    // Throws RegistrationRefused, RegistrationThrottled, NodeError or DeviceStoreError; nothing
+    // is stored then.
     Registration registerDevice(const RegistrationRequest& request);
 
-    // At start: hands every stored device to the access policy and loads its wallet (and the
-    // built-in one) on the node, which forgets loaded wallets when it restarts. Problems with
-    // single wallets are reported through `warn`; an unreachable node throws NodeError.
+    // At start: hands every stored device to the access policy, keeps the built-in wallet
+    // loaded and counts the device wallets the node already has loaded; the rest load when a
+    // request needs them. Problems with the built-in wallet are reported through `warn`; an
+    // unreachable node throws NodeError.
     void restore(const std::string& builtinWallet,
                  const std::function<void(const std::string&)>& warn);
 
 private:
-    void ensureLoaded(const std::string& wallet);
-
     NodeClient& node_;
     DeviceStore& store_;
     AccessPolicy& policy_;
+    WalletResidency& residency_;
+    RateLimiter& newWallets_;
     std::mutex mutex_; // one registration at a time: rare, and it keeps a device's rows consistent
 };
 

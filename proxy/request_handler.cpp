@@ -9,9 +9,11 @@
 #include "registrar.h"
 #include "rpc_envelope.h"
 #include "rpc_route.h"
+#include "wallet_residency.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -45,12 +47,34 @@ struct RequestHandler::Impl {
           node(config.node, std::chrono::seconds(config.nodeConnectTimeoutSeconds),
                std::chrono::seconds(config.nodeTimeoutSeconds),
                static_cast<size_t>(config.workerThreads)),
-          store(config.devicesDb),
-          policy(config.builtinUser, config.builtinPassword, config.builtinWallet),
-          registrar(node, store, policy),
+          store(config.devicesDb), policy(config.builtinUser, config.builtinPassword,
+                                          config.builtinWallet, config.builtinMethods),
+          walletLoader(node), residency(walletLoader, static_cast<size_t>(config.walletsLoadedMax),
+                                        std::chrono::seconds(config.walletIdleSeconds), this->warn),
           registerLimiter(static_cast<size_t>(config.registerLimit),
                           std::chrono::seconds(config.registerWindowSeconds)),
-          prices(config.priceFile) {}
+          newWalletLimiter(static_cast<size_t>(config.registerGlobalLimit),
+                           std::chrono::seconds(config.registerGlobalWindowSeconds)),
+          registrar(node, store, policy, residency, newWalletLimiter), prices(config.priceFile) {}
+
+    static bool walletNotLoaded(const NodeReply& reply) {
+        if (reply.failure != NodeReply::Failure::None || reply.status != 500)
+            return false;
+        const auto body = nlohmann::json::parse(reply.body, nullptr, false);
+        if (!body.is_object())
+            return false;
+        const auto error = body.find("error");
+        if (error == body.end() || !error->is_object())
+            return false;
+        const auto code = error->find("code");
+        return code != error->end() && *code == -18;
+    }
+
+    static void methodRefused(HttpResponse& res, const std::string& message,
+                              const nlohmann::json& id) {
+        res.status = 403;
+        res.setContent(rpcErrorBody(kMethodNotFound, message, id), "application/json");
+    }
 
     void handlePrice(HttpResponse& res) {
         const auto content = prices.content();
@@ -67,8 +91,8 @@ struct RequestHandler::Impl {
             return;
         }
         const auto credentials = parseBasicAuth(req.authorization);
-        const auto wallet = credentials ? policy.walletFor(*credentials) : std::nullopt;
-        if (!wallet || (route->wallet && *wallet != route->walletName)) {
+        const auto grant = credentials ? policy.authorize(*credentials) : std::nullopt;
+        if (!grant || (route->wallet && grant->wallet != route->walletName)) {
             res.status = 401;
             res.setHeader("WWW-Authenticate", "Basic realm=\"jsonrpc\"");
             return;
@@ -90,10 +114,43 @@ struct RequestHandler::Impl {
                            "application/json");
             return;
         }
+        if (!policy.allows(*grant, call.method))
+            return methodRefused(res, "Method not allowed for the shared wallet's pair", call.id);
+        if (call.method == "addnode" &&
+            !addnodeAllowed(nlohmann::json::parse(call.forwardBody, nullptr, false)
+                                .value("params", nlohmann::json()),
+                            config.seedPeers))
+            return methodRefused(res, "Only \"addnode\" PEER \"onetry\" to a seed peer is served",
+                                 call.id);
 
-        NodeReply reply = node.post(route->nodePath(), call.forwardBody,
-                                    changesWallet(call.method) ? NodeClient::Delivery::atMostOnce
-                                                               : NodeClient::Delivery::mayRepeat);
+        // Held until the node has answered, so the wallet is not unloaded under the call.
+        WalletResidency::Lease lease;
+        if (route->wallet) {
+            try {
+                lease = residency.acquire(route->walletName);
+            } catch (const NodeError& e) {
+                warn("cannot load wallet " + route->walletName + ": " + e.what());
+                res.status = 502;
+                res.setContent(
+                    rpcErrorBody(kInternalError, "the node could not load the wallet", call.id),
+                    "application/json");
+                return;
+            }
+        }
+
+        const auto delivery = changesWallet(call.method) ? NodeClient::Delivery::atMostOnce
+                                                         : NodeClient::Delivery::mayRepeat;
+        NodeReply reply = node.post(route->nodePath(), call.forwardBody, delivery);
+        if (route->wallet && walletNotLoaded(reply)) {
+            // The node dropped the wallet behind the proxy's back (a restart, an operator): it
+            // ran nothing, so loading the wallet and sending once more is safe.
+            try {
+                residency.reload(route->walletName);
+                reply = node.post(route->nodePath(), call.forwardBody, delivery);
+            } catch (const NodeError& e) {
+                warn("cannot load wallet " + route->walletName + ": " + e.what());
+            }
+        }
         if (reply.failure != NodeReply::Failure::None || reply.status == 401) {
             const bool timeout = reply.failure == NodeReply::Failure::Timeout;
             const std::string problem = reply.status == 401 ? "the node refused the proxy"
@@ -117,14 +174,21 @@ struct RequestHandler::Impl {
         auto parsed = parseRegistration(req.body);
         if (const auto* message = std::get_if<std::string>(&parsed))
             return jsonError(res, 400, *message);
+        auto& request = std::get<RegistrationRequest>(parsed);
+        if (!req.authorization.empty())
+            request.credentials = parseBasicAuth(req.authorization);
         try {
-            const Registration done =
-                registrar.registerDevice(std::get<RegistrationRequest>(parsed));
+            const Registration done = registrar.registerDevice(request);
             res.setContent(nlohmann::json{{"rpc_user", done.rpcUser},
                                           {"rpc_password", done.rpcPassword},
                                           {"wallet_name", done.walletName}}
                                .dump(),
                            "application/json");
+        } catch (const RegistrationThrottled& e) {
+            jsonError(res, 429, e.what());
+        } catch (const RegistrationRefused& e) {
+            res.setHeader("WWW-Authenticate", "Basic realm=\"jsonrpc\"");
+            jsonError(res, 401, e.what());
         } catch (const NodeError& e) {
             warn(std::string("registration: ") + e.what());
             jsonError(res, 502, "the node could not set up a wallet; try again later");
@@ -137,10 +201,13 @@ struct RequestHandler::Impl {
     const ProxyConfig config;
     Log warn;
     NodeClient node;
-    DeviceStore store;
+    SqliteDeviceStore store;
     AccessPolicy policy;
-    Registrar registrar;
+    NodeWalletLoader walletLoader;
+    WalletResidency residency;
     RateLimiter registerLimiter;
+    RateLimiter newWalletLimiter;
+    Registrar registrar;
     PriceFile prices;
 };
 
@@ -151,7 +218,13 @@ RequestHandler::~RequestHandler() = default;
 
 void RequestHandler::connectNode() {
     impl_->node.call("/", "getblockchaininfo");
-    impl_->registrar.restore(impl_->config.builtinWallet, impl_->warn);
+    const auto& config = impl_->config;
+    const bool builtinOn = !config.builtinUser.empty() && !config.builtinPassword.empty() &&
+                           !config.builtinWallet.empty();
+    impl_->registrar.restore(builtinOn ? config.builtinWallet : std::string(), impl_->warn);
+    // Often enough that a wallet goes within a tenth of the idle time after it.
+    impl_->residency.startSweeper(
+        std::chrono::milliseconds(std::max(100, config.walletIdleSeconds * 100)));
 }
 
 HttpResponse RequestHandler::handle(const HttpRequest& request) {

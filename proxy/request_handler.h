@@ -42,8 +42,8 @@ public:
     RequestHandler(const RequestHandler&) = delete;
     RequestHandler& operator=(const RequestHandler&) = delete;
 
-    // Checks that the node answers and loads the built-in and registered wallets on it.
-    // Throws NodeError.
+    // Checks that the node answers and loads the built-in wallet on it; device wallets load when
+    // a request needs them. Throws NodeError.
     void connectNode();
 
     HttpResponse handle(const HttpRequest& request);

@@ -29,6 +29,18 @@ bool changesWallet(std::string_view method) {
     return method == "sendtoaddress" || method == "importprivkey" || method == "getnewaddress";
 }
 
+bool isReadOnlyMethod(std::string_view method) {
+    return method == "getwalletinfo" || method == "listtransactions" ||
+           method == "getblockchaininfo" || method == "getnetworkinfo";
+}
+
+bool addnodeAllowed(const nlohmann::json& params, const std::vector<std::string>& seedPeers) {
+    if (!params.is_array() || params.size() != 2 || !params[0].is_string() || params[1] != "onetry")
+        return false;
+    const auto& peer = params[0].get_ref<const std::string&>();
+    return std::find(seedPeers.begin(), seedPeers.end(), peer) != seedPeers.end();
+}
+
 bool isWalletMethod(std::string_view method) {
     static constexpr std::array<std::string_view, 5> methods = {
         "getwalletinfo", "listtransactions", "getnewaddress", "sendtoaddress", "importprivkey"};

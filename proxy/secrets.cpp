@@ -40,9 +40,12 @@ std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
     return out;
 }
 
+thread_local uint64_t iterationsRun = 0;
+
 std::array<unsigned char, kHashBytes>
 derive(std::string_view password, const std::vector<unsigned char>& salt, int iterations) {
     std::array<unsigned char, kHashBytes> out{};
+    iterationsRun += static_cast<uint64_t>(iterations);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                           static_cast<int>(salt.size()), iterations, EVP_sha256(),
                           static_cast<int>(out.size()), out.data()) != 1)
@@ -89,6 +92,10 @@ bool checkPassword(std::string_view verifier, std::string_view password) {
         return false;
     const auto actual = derive(password, *salt, iterations);
     return CRYPTO_memcmp(actual.data(), expected->data(), kHashBytes) == 0;
+}
+
+uint64_t pbkdf2IterationsOnThisThread() {
+    return iterationsRun;
 }
 
 SecretDigest secretDigest(std::string_view secret) {

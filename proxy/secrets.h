@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ constexpr int kPbkdf2Iterations = 20000;
 std::string makePasswordVerifier(std::string_view password, int iterations = kPbkdf2Iterations);
 // Constant-time comparison; false for a malformed verifier.
 bool checkPassword(std::string_view verifier, std::string_view password);
+// PBKDF2 iterations this thread has run so far: the work a refusal costs, which must not tell
+// an unknown user from a known one.
+uint64_t pbkdf2IterationsOnThisThread();
 
 // Equality of two secrets without a timing signal for where they differ, nor their lengths.
 bool secretsEqual(std::string_view a, std::string_view b);

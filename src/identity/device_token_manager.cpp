@@ -15,7 +15,6 @@ namespace plr {
 namespace {
 
 constexpr const char* kUserAgent = "/PelorinCore:1.0.0/";
-constexpr const char* kUnknownDevice = "unknown-device";
 constexpr size_t kLoggedResponseChars = 200;
 
 std::mutex logMutex;
@@ -95,9 +94,10 @@ std::string DeviceTokenManager::deviceId() const {
         return *stored;
     if (const auto fresh = randomUuid())
         keychain_.save(keychainService, deviceIdKey, *fresh);
-    // Only a stored identifier is stable across calls.
+    // Only a stored identifier is stable across calls; no shared stand-in, which would let every
+    // device without one register as the same device.
     auto stored = keychainLoad(deviceIdKey);
-    return stored && !stored->empty() ? *stored : kUnknownDevice;
+    return stored ? *stored : std::string();
 }
 
 std::string DeviceTokenManager::appHash() const {
@@ -107,7 +107,9 @@ std::string DeviceTokenManager::appHash() const {
 void DeviceTokenManager::generateAndStoreToken() {
     if (keychainLoad(tokenKey))
         return;
-    keychainSave(tokenKey, sha256Hex(deviceId() + "-ktz-wallet"));
+    const std::string id = deviceId();
+    if (!id.empty())
+        keychainSave(tokenKey, sha256Hex(id + "-ktz-wallet"));
 }
 
 std::string DeviceTokenManager::registerURL() const {
@@ -147,6 +149,11 @@ void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
     }
     const std::string id = deviceId();
     logLine(log_, "[PLR] register() called, deviceId=" + id.substr(0, 8));
+    if (id.empty()) {
+        logLine(log_, "[PLR] register: no device identifier (the keychain could not store one)");
+        completion(false);
+        return;
+    }
 
     const std::string url = registerURL();
     if (!parseUrl(url)) {
@@ -164,6 +171,13 @@ void DeviceTokenManager::registerDevice(std::function<void(bool)> completion) {
     request.url = url;
     request.body = std::move(body);
     request.headers = {{"Content-Type", "application/json"}, {"User-Agent", kUserAgent}};
+    // A registered device shows its current pair: the proxy gives a known device a new
+    // password only then. The shared pair is no device's own.
+    const auto user = storedRpcUser();
+    const auto password = storedRpcPassword();
+    if (user && password && !user->empty() && !password->empty() && *user != config_.rpcUser)
+        request.headers.emplace_back("Authorization",
+                                     "Basic " + base64Encode(*user + ":" + *password));
     request.timeoutSeconds = 60;
 
     // The session lives until shutdown(), which joins its worker: the completions run while the

@@ -44,6 +44,7 @@ public:
     // Stores each built-in value only where nothing is stored yet.
     void seedBuiltInValues();
     bool isRegistered() const;
+    // Empty when the keychain cannot keep one; registration then fails.
     std::string deviceId() const;
     std::string appHash() const;
     void generateAndStoreToken();

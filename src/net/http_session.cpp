@@ -36,6 +36,8 @@ struct Transfer {
     bool bodyTooLarge = false;
     bool answerStarted = false;
     std::optional<PLRError> abortError;
+    // A handshake only, to learn a server's key before anything is sent to it.
+    bool probe = false;
 
     ~Transfer() {
         if (easy)
@@ -134,6 +136,8 @@ struct HttpSession::Impl {
     std::deque<std::unique_ptr<Transfer>> queued;
     bool stopping = false;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+    // Requests to a host:port with no pin yet, held until its probe has stored one. Worker only.
+    std::unordered_map<std::string, std::vector<std::unique_ptr<Transfer>>> awaitingProbe;
 
     std::atomic<uint64_t> requests{0};
     std::atomic<uint64_t> newConnections{0};
@@ -145,6 +149,8 @@ struct HttpSession::Impl {
 
     void run();
     void start(std::unique_ptr<Transfer> t);
+    void startProbe(const UrlParts& target, long timeoutSeconds);
+    void finishProbe(std::unique_ptr<Transfer> probe, CURLcode code);
     void finish(std::unique_ptr<Transfer> t, CURLcode code);
     void deliver(std::unique_ptr<Transfer> t, Result<HttpResponse> result);
 };
@@ -195,6 +201,7 @@ void HttpSession::Impl::run() {
     for (auto& entry : active)
         curl_multi_remove_handle(multi, entry.first);
     auto dropped = std::move(active);
+    auto droppedWaiting = std::move(awaitingProbe);
     std::deque<std::unique_ptr<Transfer>> droppedQueue;
     {
         std::lock_guard lock(mutex);
@@ -204,6 +211,7 @@ void HttpSession::Impl::run() {
     multi = nullptr;
     // Dropped completions are destroyed last: they may own other sessions.
     dropped.clear();
+    droppedWaiting.clear();
     droppedQueue.clear();
 }
 
@@ -220,6 +228,19 @@ void HttpSession::Impl::start(std::unique_ptr<Transfer> t) {
     t->pins = &pins;
     if (t->https)
         t->expectedPin = pins.expectedPin(target->host, target->port);
+    if (t->https && !t->expectedPin) {
+        // First use: a burst of requests would each open a connection and send its
+        // credentials before any key was stored to compare with. One handshake learns the key;
+        // the requests then go only where it is presented.
+        requests--; // counted again when it starts for real
+        const std::string key = target->host + ":" + std::to_string(target->port);
+        auto [waiting, firstOne] = awaitingProbe.try_emplace(key);
+        const long timeout = t->request.timeoutSeconds;
+        waiting->second.push_back(std::move(t));
+        if (firstOne)
+            startProbe(*target, timeout);
+        return;
+    }
 
     CURL* e = curl_easy_init();
     if (!e) {
@@ -277,7 +298,85 @@ void HttpSession::Impl::start(std::unique_ptr<Transfer> t) {
     active.emplace(e, std::move(t));
 }
 
+void HttpSession::Impl::startProbe(const UrlParts& target, long timeoutSeconds) {
+    auto t = std::make_unique<Transfer>();
+    t->probe = true;
+    t->target = target;
+    t->https = true;
+    t->pins = &pins;
+    t->request.timeoutSeconds = timeoutSeconds;
+    const bool ipv6 = target.host.find(':') != std::string::npos;
+    t->request.url = "https://" + (ipv6 ? "[" + target.host + "]" : target.host) + ":" +
+                     std::to_string(target.port) + "/";
+    CURL* e = curl_easy_init();
+    if (e) {
+        t->easy = e;
+        curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        curl_easy_setopt(e, CURLOPT_CONNECT_ONLY, 1L);
+        curl_easy_setopt(e, CURLOPT_CERTINFO, 1L);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT, timeoutSeconds);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    if (!e || curl_multi_add_handle(multi, e) != CURLM_OK) {
+        finishProbe(std::move(t), CURLE_OUT_OF_MEMORY);
+        return;
+    }
+    active.emplace(e, std::move(t));
+}
+
+void HttpSession::Impl::finishProbe(std::unique_ptr<Transfer> probe, CURLcode code) {
+    const std::string key = probe->target.host + ":" + std::to_string(probe->target.port);
+    auto node = awaitingProbe.extract(key);
+    if (node.empty())
+        return;
+    std::string presented;
+    if (code == CURLE_OK && probe->easy) {
+        presented = presentedKey(probe->easy);
+        if (presented.empty())
+            presented = connectionKey(probe->easy);
+    }
+    std::optional<PLRError> failure;
+    if (code != CURLE_OK) {
+        TransferFailure f;
+        f.code = code;
+        f.curlMessage = probe->errorBuffer;
+        f.host = probe->target.host;
+        f.port = probe->target.port;
+        if (probe->easy)
+            curl_easy_getinfo(probe->easy, CURLINFO_OS_ERRNO, &f.osErrno);
+        f.timeoutSeconds = probe->request.timeoutSeconds;
+        f.lowSpeedSeconds = kLowSpeedSeconds;
+        failure = PLRError::transport(describeTransportFailure(f));
+    } else if (presented.empty()) {
+        failure = PLRError::transport("The server at " + key + " presented no usable key");
+    } else {
+        pins.recordFirstSeen(probe->target.host, probe->target.port, presented);
+        if (!pins.expectedPin(probe->target.host, probe->target.port))
+            failure =
+                PLRError::transport("The key of the server at " + key + " could not be stored");
+    }
+    probe.reset();
+    for (auto& t : node.mapped()) {
+        if (isStopping())
+            return;
+        if (failure) {
+            requests++;
+            deliver(std::move(t), *failure); // nothing of it was sent
+        } else {
+            start(std::move(t)); // now with the stored key required from the handshake on
+        }
+    }
+}
+
 void HttpSession::Impl::finish(std::unique_ptr<Transfer> t, CURLcode code) {
+    if (t->probe) {
+        finishProbe(std::move(t), code);
+        return;
+    }
     long connects = 0;
     curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &connects);
     newConnections += static_cast<uint64_t>(connects);

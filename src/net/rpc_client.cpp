@@ -185,7 +185,8 @@ void PLRRPCClient::listTransactions(
 void PLRRPCClient::addNode(const std::string& peer) {
     if (!parseUrl(primaryURL_))
         return;
-    auto body = envelope("addnode", "addnode", json::array({peer, "add"}));
+    // One attempt, not a permanent entry in the node's peer list: the proxy forwards no other.
+    auto body = envelope("addnode", "addnode", json::array({peer, "onetry"}));
     if (!body)
         return;
     HttpRequest request;

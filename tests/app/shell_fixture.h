@@ -5,6 +5,7 @@
 #include "app/pelorin_app.h"
 #include "platform/virtual_scheduler.h"
 #include "state/wallet_core.h"
+#include "support/net_helpers.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
     ShellTest() {
         LoadedProfile loaded;
         loaded.profile.dir = dir_.path();
-        loaded.config = builtInConfig();
+        loaded.config = sharedWalletConfig();
         loaded.config.proxyHost = "127.0.0.1";
         loaded.config.proxyPort = 1;
         auto owned = std::make_unique<WalletCore>(loaded, scheduler, log_);

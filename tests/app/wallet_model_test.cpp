@@ -1,6 +1,7 @@
 #include "app/wallet_model.h"
 #include "platform/virtual_scheduler.h"
 #include "state/wallet_core.h"
+#include "support/net_helpers.h"
 #include "support/test_https_server.h"
 
 #include <QSignalSpy>
@@ -27,7 +28,7 @@ protected:
         });
         LoadedProfile loaded;
         loaded.profile.dir = dir.path();
-        loaded.config = builtInConfig();
+        loaded.config = sharedWalletConfig();
         loaded.config.proxyHost = server.host();
         loaded.config.proxyPort = server.port();
         core = std::make_unique<WalletCore>(loaded, scheduler, log);

@@ -47,11 +47,12 @@ TEST(CliArgs, AcceptsEachCommandWithItsFlags) {
              EXPECT_TRUE(a.sendMax);
              EXPECT_FALSE(a.yes);
          }},
-        {{"import-key", "cWIF", "--label", "cold storage"},
+        {{"import-key", "-", "--label", "cold storage"},
          [](const CliArgs& a) {
-             EXPECT_EQ(a.wif, "cWIF");
+             EXPECT_TRUE(a.keyFromStdin);
              EXPECT_EQ(a.label, "cold storage");
          }},
+        {{"import-key"}, [](const CliArgs& a) { EXPECT_FALSE(a.keyFromStdin); }},
         {{"--profile", "/tmp/p", "--config", "/tmp/c.json", "register"},
          [](const CliArgs& a) {
              EXPECT_EQ(a.command, Command::registerDevice);
@@ -93,7 +94,8 @@ TEST(CliArgs, RefusesBadInputWithOneLineReason) {
         {"send", "", "1"},
         {"balance", "--yes"},
         {"receive", "--label", "x"},
-        {"import-key"},
+        {"import-key", "cVt4o7BGAig1UXywgGSmARhxMdzP5qvQsxKkSsc1XEkw3tDTQFpy"},
+        {"import-key", "-", "-"},
         {"--proxy-port", "99999", "status"},
     };
     for (const auto& words : cases) {
@@ -103,6 +105,19 @@ TEST(CliArgs, RefusesBadInputWithOneLineReason) {
         } catch (const UsageError& e) {
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(CliArgs, AKeyOnTheCommandLineIsRefusedWithoutRepeatingIt) {
+    const std::string key = "cVt4o7BGAig1UXywgGSmARhxMdzP5qvQsxKkSsc1XEkw3tDTQFpy";
+    try {
+        parse({"import-key", key, "--label", "x"});
+        ADD_FAILURE() << "accepted a key in argv";
+    } catch (const UsageError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("command line"), std::string::npos) << message;
+        EXPECT_NE(message.find("import-key -"), std::string::npos) << message;
+        EXPECT_EQ(message.find(key), std::string::npos) << message;
     }
 }
 

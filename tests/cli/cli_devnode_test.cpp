@@ -70,10 +70,10 @@ protected:
         ASSERT_FALSE(other.empty());
     }
 
-    Outcome cli(std::vector<std::string> args) {
+    Outcome cli(std::vector<std::string> args, const std::string& input = {}) {
         args.insert(args.begin(), {PELORIN_CLI_BIN, "--profile", profile.path(), "--config",
                                    devnodeDir() + "/wallet-config.json"});
-        return runProgram(args);
+        return runProgram(args, 60, input);
     }
     json cliJson(const std::vector<std::string>& args) {
         std::vector<std::string> withJson = {"--json"};
@@ -151,14 +151,20 @@ TEST_F(CliAgainstDevnode, ReceiveShowsTheConfiguredAddressAndItsCode) {
 TEST_F(CliAgainstDevnode, ImportsAKeyFromAnotherWallet) {
     const std::string address = nodeRpc(other, {"getnewaddress", "", "legacy"});
     const std::string wif = nodeRpc(other, {"dumpprivkey", address});
-    const Outcome r = cli({"import-key", wif, "--label", "from the other wallet"});
+    const Outcome r = cli({"import-key", "-", "--label", "from the other wallet"}, wif + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Key imported successfully\n");
     EXPECT_EQ(json::parse(nodeRpc(builtIn, {"getaddressinfo", address}))["ismine"], true);
 
-    const Outcome bad = cli({"import-key", "not-a-key"});
+    const Outcome bad = cli({"import-key", "-"}, "not-a-key\n");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "RPC Error: Invalid private key encoding\n");
+
+    // Not from argv, where `ps` and the shell history show it; nothing is sent.
+    const Outcome argv = cli({"import-key", wif});
+    EXPECT_EQ(argv.status, 2);
+    EXPECT_NE(argv.err.find("command line"), std::string::npos) << argv.err;
+    EXPECT_EQ(argv.err.find(wif), std::string::npos) << "the refusal repeats no key";
 }
 
 TEST_F(CliAgainstDevnode, ABadAddressExitsOneWithTheNodesMessage) {

@@ -19,7 +19,9 @@ protected:
     std::string configFile = profile.writeFile("config.json", json{{"proxy_host", server.host()},
                                                                    {"proxy_port", server.port()},
                                                                    {"server_pin", server.pin()},
-                                                                   {"wallet_name", "plr_test"}}
+                                                                   {"wallet_name", "plr_test"},
+                                                                   {"rpc_user", "rpcnodes"},
+                                                                   {"rpc_password", "rpcnodes3047"}}
                                                                   .dump());
 
     Outcome balance() {

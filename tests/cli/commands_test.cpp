@@ -45,9 +45,53 @@ protected:
     std::string configFile = profile.writeFile("config.json", json{{"proxy_host", server.host()},
                                                                    {"proxy_port", server.port()},
                                                                    {"server_pin", server.pin()},
-                                                                   {"wallet_name", "plr_test"}}
+                                                                   {"wallet_name", "plr_test"},
+                                                                   {"rpc_user", "rpcnodes"},
+                                                                   {"rpc_password", "rpcnodes3047"}}
                                                                   .dump());
 };
+
+TEST_F(Commands, ImportKeyReadsOneLineFromStdinOrTheTerminalNeverArgv) {
+    node.answer("importprivkey", nullptr);
+    const std::string key = "cVt4o7BGAig1UXywgGSmARhxMdzP5qvQsxKkSsc1XEkw3tDTQFpy";
+    struct Case {
+        const char* name;
+        bool fromStdin, terminal;
+        std::string typed;
+        int status;
+        std::string err; // what err holds, or begins with for a failure
+    };
+    const Case cases[] = {
+        {"piped", true, false, key + "\n", 0, ""},
+        {"piped with blanks and CRLF", true, false, "  " + key + " \r\n", 0, ""},
+        {"piped without a line end", true, false, key, 0, ""},
+        {"typed", false, true, key + "\n", 0, "Private key (WIF): "},
+        {"no terminal and no -", false, false, key + "\n", 2, "pelorin-cli: no terminal"},
+        {"nothing piped", true, false, "", 2, "pelorin-cli: no key was given"},
+        {"empty line", true, false, "\n", 2, "pelorin-cli: the key is empty"},
+        {"far too long", true, false, std::string(5000, 'c') + "\n", 2,
+         "pelorin-cli: that line is too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliArgs args;
+        args.command = Command::importKey;
+        args.keyFromStdin = c.fromStdin;
+        const size_t before = node.requestsFor("importprivkey").size();
+        const Outcome r = run(args, c.typed, c.terminal);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const auto sent = node.requestsFor("importprivkey");
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(r.out, "Key imported successfully\n");
+            ASSERT_EQ(sent.size(), before + 1);
+            EXPECT_EQ(json::parse(sent.back().body)["params"], json::array({key, "", false}));
+        } else {
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+            EXPECT_EQ(sent.size(), before) << "nothing is sent after a refusal";
+        }
+    }
+}
 
 TEST_F(Commands, SendAsksOnATerminalAndSaysWhenTheFeeComesOutOfTheAmount) {
     node.answer("getwalletinfo", {{"balance", 12.5}});

@@ -1,4 +1,5 @@
 #include "identity/device_token_manager.h"
+#include "support/net_helpers.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ bool isUpperCaseUuidV4(const std::string& id) {
 class ManagerTest : public ::testing::Test {
 protected:
     TempProfile profile;
-    Config config = builtInConfig();
+    Config config = sharedWalletConfig();
     ServerKeyPins pins{profile.keychain(), ""};
     std::ostringstream log;
 
@@ -76,6 +77,24 @@ TEST_F(ManagerTest, EmptyBuiltInValuesAreNotWrittenSoTheDeviceRegisters) {
     EXPECT_FALSE(item(DeviceTokenManager::rpcUserKey));
     EXPECT_EQ(item(DeviceTokenManager::rpcPassKey), "rpcnodes3047");
     EXPECT_FALSE(manager->isRegistered());
+}
+
+// Every copy of a build knows its built-in pair: by default there is none, and each device
+// registers a wallet of its own.
+TEST(DefaultBuild, NamesNoSharedWalletSoADeviceIsNotRegistered) {
+    const Config built = builtInConfig();
+    EXPECT_EQ(built.rpcUser, "");
+    EXPECT_EQ(built.rpcPassword, "");
+    EXPECT_EQ(built.walletName, "");
+    EXPECT_EQ(built.receiveAddress, "");
+    TempProfile profile;
+    ServerKeyPins pins{profile.keychain(), ""};
+    std::ostringstream log;
+    DeviceTokenManager manager(profile.keychain(), built, pins, log);
+    EXPECT_FALSE(manager.isRegistered());
+    for (const char* key : {DeviceTokenManager::rpcUserKey, DeviceTokenManager::rpcPassKey,
+                            DeviceTokenManager::walletNameKey, DeviceTokenManager::receiveAddrKey})
+        EXPECT_FALSE(profile.keychain().load(kService, key)) << key;
 }
 
 TEST_F(ManagerTest, TheBuiltInAddressIsSeededOnlyWithTheBuiltInWallet) {

@@ -1,10 +1,13 @@
 #include "identity/device_token_manager.h"
+#include "platform/digest.h"
 #include "support/capture.h"
 #include "support/net_helpers.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <sstream>
@@ -270,6 +273,49 @@ TEST_F(RegistrationTest, OverlappingRegistrationsShareOneExchange) {
     // Once it is over, the next call sends again.
     EXPECT_TRUE(registerAndWait());
     EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// A device's pair is its proof when it registers again; the shared pair proves nothing.
+TEST_F(RegistrationTest, ARegisteredDeviceShowsItsCurrentPairAndOnlyThatOne) {
+    server.respond("/api/register", 200, kValid);
+    ASSERT_TRUE(registerAndWait()); // holding the shared pair: nothing to show
+    EXPECT_FALSE(server.requests().at(0).hasHeader("Authorization"));
+    ASSERT_TRUE(registerAndWait()); // now holding dev1's pair
+    EXPECT_EQ(server.requests().at(1).header("Authorization"),
+              "Basic " + base64Encode("dev1:pw-9f"));
+}
+
+// Where the keychain cannot keep an identifier there is none to send: a shared stand-in would
+// make every such device the same device to the proxy.
+TEST(RegistrationWithoutDeviceId, FailsWithAClearLineAndSendsNothing) {
+    TestHttpsServer server;
+    TempProfile profile;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(profile.dbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER full_disk BEFORE INSERT ON keychain WHEN "
+                           "CAST(NEW.key AS TEXT) = 'plr_device_id' "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ServerKeyPins pins{profile.keychain(), ""};
+    std::ostringstream log;
+    auto manager = std::make_shared<DeviceTokenManager>(profile.keychain(),
+                                                        configFor(server.port()), pins, log);
+    EXPECT_EQ(manager->deviceId(), "");
+    Capture<bool> done;
+    manager->registerDevice(done.callback());
+    ASSERT_TRUE(done.wait());
+    EXPECT_FALSE(done.value());
+    EXPECT_EQ(lines(log.str()),
+              (std::vector<std::string>{
+                  "[PLR] register() called, deviceId=",
+                  "[PLR] register: no device identifier (the keychain could not store one)"}));
+    EXPECT_EQ(server.requestCount(), 0u);
+    manager->generateAndStoreToken();
+    EXPECT_FALSE(
+        profile.keychain().load(DeviceTokenManager::keychainService, DeviceTokenManager::tokenKey));
 }
 
 } // namespace

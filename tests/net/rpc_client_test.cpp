@@ -56,7 +56,7 @@ TEST_F(NodeTest, AddNodeSendsItsOwnEnvelopeWithTwoHeadersAndIgnoresTheAnswer) {
               (Headers{{"Content-Type", "text/plain"}, {"Authorization", kBuiltInAuthorization}}));
     EXPECT_EQ(json::parse(r.body),
               json::parse(R"({"jsonrpc":"1.0","id":"addnode","method":"addnode",)"
-                          R"("params":["node.pelorin.me:70015","add"]})"));
+                          R"("params":["node.pelorin.me:70015","onetry"]})"));
 }
 
 TEST_F(NodeTest, AuthorizationUsesTheStoredPairOnlyWhenBothPartsAreThere) {

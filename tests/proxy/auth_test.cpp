@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace plr::proxy {
 namespace {
 
@@ -108,9 +110,62 @@ TEST_F(AccessPolicyTest, ANewPasswordRetiresTheOldOneEvenAfterItWasChecked) {
     EXPECT_EQ(policy.walletFor({"dev_a", "pw-a2"}), "plr_aaaa");
 }
 
-TEST(AccessPolicy, AnEmptyBuiltInWalletTurnsTheBuiltInPairOff) {
-    AccessPolicy policy{"rpcnodes", "rpcnodes3047", ""};
-    EXPECT_EQ(policy.walletFor({"rpcnodes", "rpcnodes3047"}), std::nullopt);
+TEST(AccessPolicy, AnyEmptyPartTurnsTheBuiltInPairOff) {
+    const std::array<std::array<std::string, 3>, 3> halves = {{{"rpcnodes", "rpcnodes3047", ""},
+                                                               {"rpcnodes", "", "plr_builtin"},
+                                                               {"", "", "plr_builtin"}}};
+    for (const auto& [user, password, wallet] : halves) {
+        AccessPolicy policy{user, password, wallet};
+        EXPECT_EQ(policy.walletFor({user, password}), std::nullopt) << user << ":" << password;
+    }
+}
+
+TEST(AccessPolicy, TheSharedPairMayCallOnlyReadOnlyMethodsUnlessConfigured) {
+    AccessPolicy readOnly{"rpcnodes", "rpcnodes3047", "plr_builtin"};
+    AccessPolicy listed{
+        "rpcnodes", "rpcnodes3047", "plr_builtin", {"getwalletinfo", "sendtoaddress"}};
+    AccessPolicy devices{"", "", ""};
+    devices.setDevice("dev_a", "plr_aaaa", makePasswordVerifier("pw-a", 10));
+    const auto shared = readOnly.authorize({"rpcnodes", "rpcnodes3047"});
+    ASSERT_TRUE(shared && shared->sharedPair);
+    const auto own = devices.authorize({"dev_a", "pw-a"});
+    ASSERT_TRUE(own && !own->sharedPair);
+    struct Case {
+        std::string method;
+        bool readOnly, listed, device;
+    };
+    const Case cases[] = {
+        {"getwalletinfo", true, true, true},      {"listtransactions", true, false, true},
+        {"getblockchaininfo", true, false, true}, {"getnetworkinfo", true, false, true},
+        {"sendtoaddress", false, true, true},     {"importprivkey", false, false, true},
+        {"getnewaddress", false, false, true},    {"addnode", false, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readOnly.allows(*shared, c.method), c.readOnly) << c.method;
+        EXPECT_EQ(listed.allows(*shared, c.method), c.listed) << c.method;
+        EXPECT_EQ(devices.allows(*own, c.method), c.device) << c.method;
+    }
+}
+
+// Timing would tell which user names exist if a refusal cost less for an unknown one, so every
+// refusal runs the same password hash. Counted, not timed.
+TEST_F(AccessPolicyTest, EveryRefusalCostsTheSameHashingWork) {
+    auto work = [&](const Credentials& credentials) {
+        const uint64_t before = pbkdf2IterationsOnThisThread();
+        EXPECT_EQ(policy.walletFor(credentials), std::nullopt)
+            << credentials.user << ":" << credentials.password;
+        return pbkdf2IterationsOnThisThread() - before;
+    };
+    // The device verifiers here are cheap test ones; the stored ones use the default count.
+    policy.setDevice("dev_a", "plr_aaaa", makePasswordVerifier("pw-a"));
+    ASSERT_EQ(policy.walletFor({"dev_a", "pw-a"}), "plr_aaaa"); // a remembered success
+    const uint64_t unknown = work({"nobody", "pw-a"});
+    EXPECT_EQ(unknown, static_cast<uint64_t>(kPbkdf2Iterations));
+    EXPECT_EQ(work({"dev_a", "wrong"}), unknown);
+    EXPECT_EQ(work({"dev_a", "wrong"}), unknown)
+        << "a remembered success must not shortcut a refusal";
+    EXPECT_EQ(work({"rpcnodes", "wrong"}), unknown);
+    EXPECT_EQ(work({"", ""}), unknown);
 }
 
 } // namespace

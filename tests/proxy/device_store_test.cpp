@@ -13,7 +13,7 @@ TEST(DeviceStore, KeepsDevicesAcrossReopeningInAPrivateFile) {
     plr::testing::TempDir dir;
     const std::string path = dir.path() + "/devices.db";
     {
-        DeviceStore store(path);
+        SqliteDeviceStore store(path);
         store.insert({"k1", "dev_1", "plr_0000000000000001", "v1"});
         store.insert({"k2", "dev_2", "plr_0000000000000002", "v2"});
         store.updateVerifier("k1", "v1b");
@@ -22,7 +22,7 @@ TEST(DeviceStore, KeepsDevicesAcrossReopeningInAPrivateFile) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    DeviceStore store(path);
+    SqliteDeviceStore store(path);
     const auto all = store.all();
     ASSERT_EQ(all.size(), 2u);
     const auto k1 = store.findByDevice("k1");
@@ -35,7 +35,7 @@ TEST(DeviceStore, KeepsDevicesAcrossReopeningInAPrivateFile) {
 
 TEST(DeviceStore, RefusesADuplicateWalletOrUserAndAnUnknownDevice) {
     plr::testing::TempDir dir;
-    DeviceStore store(dir.path() + "/devices.db");
+    SqliteDeviceStore store(dir.path() + "/devices.db");
     store.insert({"k1", "dev_1", "plr_1", "v"});
     EXPECT_THROW(store.insert({"k2", "dev_2", "plr_1", "v"}), DeviceStoreError);
     EXPECT_THROW(store.insert({"k2", "dev_1", "plr_2", "v"}), DeviceStoreError);

@@ -2,8 +2,6 @@
 
 #include "identity/device_token_manager.h"
 #include "platform/digest.h"
-#include "proxy_config.h"
-#include "proxy_server.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -218,35 +216,38 @@ TEST(Devnode, OneConnectionCarriesOverAThousandCalls) {
     EXPECT_EQ(app.session.stats().newConnections, 1u);
 }
 
-TEST(Devnode, TheAppsSeedPeerIsAddedThroughTheProxy) {
+TEST(Devnode, OnlyAOneTryToASeedPeerReachesTheNode) {
     const auto& d = Devnode::get();
     ASSERT_FALSE(d.config.seedPeers.empty());
     const std::string peer = d.config.seedPeers[0];
-    const auto credentials = builtIn();
-    AppClient app(credentials);
-    app.client.addNode(peer);
-    bool added = false;
-    for (int i = 0; i < 100 && !added; ++i) {
-        for (const auto& node : d.nodeResult("/", "getaddednodeinfo"))
-            added = added || node["addednode"] == peer;
-        if (!added)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(added) << peer;
+    const auto& c = d.config;
+    auto proxy = d.proxyClient();
+    const httplib::Headers auth = {
+        {"Authorization", "Basic " + base64Encode(c.rpcUser + ":" + c.rpcPassword)}};
+    auto addnode = [&](const json& params) {
+        const auto res = proxy->Post(
+            "/", auth, json{{"id", "addnode"}, {"method", "addnode"}, {"params", params}}.dump(),
+            "application/json");
+        return res ? res->status : -1;
+    };
+    EXPECT_EQ(addnode({peer, "onetry"}), 200);
+    EXPECT_EQ(addnode({peer, "add"}), 403);
+    EXPECT_EQ(addnode({"127.0.0.1:1", "onetry"}), 403);
+    for (const auto& node : d.nodeResult("/", "getaddednodeinfo"))
+        EXPECT_NE(node["addednode"], peer) << "nothing was added for good";
 }
 
-TEST(Devnode, AProxyStartingUpLoadsTheRegisteredWalletsAgain) {
+TEST(Devnode, AWalletTheNodeDroppedIsLoadedAgainOnItsNextCall) {
     RegisteredDevice device;
     ASSERT_TRUE(device.registerNow());
     const std::string wallet = *device.manager->storedWalletName();
     const auto& d = Devnode::get();
+    AppClient app(*device.manager);
+    ASSERT_TRUE(app.call<WalletInfo>("getwalletinfo", json::array(), true).ok());
     ASSERT_TRUE(d.nodeResult("/", "unloadwallet", {wallet}).is_object());
 
-    ProxyConfig config = loadProxyConfig(d.dir + "/proxy/proxy.json");
-    config.port = 0; // beside the running one, sharing its devices database
-    ProxyServer second(
-        config, [](const std::string&) {}, [](const std::string&) {});
-    second.connectNode();
+    const auto info = app.call<WalletInfo>("getwalletinfo", json::array(), true);
+    EXPECT_TRUE(info.ok()) << info.error().errorDescription();
     const json loaded = d.nodeResult("/", "listwallets");
     EXPECT_NE(std::find(loaded.begin(), loaded.end(), wallet), loaded.end()) << loaded.dump();
 }

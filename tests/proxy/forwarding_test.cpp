@@ -37,18 +37,19 @@ TEST_F(Forwarding, AppMethodsReachTheNodePathWithTheNodesCredentials) {
         std::string path;
         std::string method;
         std::string nodePath;
+        json params = {"p", 1};
     };
     const Case cases[] = {
         {"/wallet/plr_builtin/", "getwalletinfo", "/wallet/plr_builtin"},
         {"/wallet/plr_builtin", "listtransactions", "/wallet/plr_builtin"},
         {"/wallet/plr_builtin/", "sendtoaddress", "/wallet/plr_builtin"},
         {"/", "getblockchaininfo", "/"},
-        {"/", "addnode", "/"},
+        {"/", "addnode", "/", {ProxyHarness::kSeedPeer, "onetry"}},
     };
     for (const auto& c : cases) {
         node.clear();
         const json body = {
-            {"jsonrpc", "1.0"}, {"id", "any-id"}, {"method", c.method}, {"params", {"p", 1}}};
+            {"jsonrpc", "1.0"}, {"id", "any-id"}, {"method", c.method}, {"params", c.params}};
         const auto res = proxy.post(c.path, body.dump());
         ASSERT_TRUE(res) << c.path;
         EXPECT_EQ(res->status, 200) << c.path;

@@ -22,7 +22,12 @@ TEST(ProxyConfig, DefaultsAndPathsTakenFromTheFilesDirectory) {
     EXPECT_EQ(config.tlsKey, dir.path() + "/key.pem");
     EXPECT_EQ(config.priceFile, dir.path() + "/gbp.json");
     EXPECT_EQ(config.devicesDb, dir.path() + "/devices.db");
-    EXPECT_FALSE(config.builtinWallet.empty()); // the build's
+    // No shared pair unless the operator names one, whatever the build's own defaults are.
+    EXPECT_TRUE(config.builtinUser.empty());
+    EXPECT_TRUE(config.builtinPassword.empty());
+    EXPECT_TRUE(config.builtinWallet.empty());
+    EXPECT_TRUE(config.builtinMethods.empty());
+    EXPECT_TRUE(config.seedPeers.empty());
     EXPECT_FALSE(config.serverName.empty());
 }
 
@@ -32,7 +37,9 @@ TEST(ProxyConfig, GivenValuesWin) {
         "listen_address":"127.0.0.1", "port":18444, "tls_cert":"/etc/p/c.pem",
         "node_url":"http://[::1]:9332/", "node_user":"u", "node_password":"p",
         "builtin_user":"", "builtin_password":"", "builtin_wallet":"",
-        "max_body_bytes":2048, "register_limit":3, "register_window_seconds":60})"));
+        "max_body_bytes":2048, "register_limit":3, "register_window_seconds":60,
+        "builtin_methods":["getwalletinfo","sendtoaddress"], "seed_peers":["10.0.0.1:9333"],
+        "register_global_limit":20, "wallets_loaded_max":7, "wallet_idle_seconds":30})"));
     EXPECT_EQ(config.port, 18444);
     EXPECT_EQ(config.serverName, "127.0.0.1");
     EXPECT_EQ(config.tlsCert, "/etc/p/c.pem");
@@ -43,6 +50,11 @@ TEST(ProxyConfig, GivenValuesWin) {
     EXPECT_TRUE(config.builtinWallet.empty());
     EXPECT_EQ(config.maxBodyBytes, 2048u);
     EXPECT_EQ(config.registerLimit, 3);
+    EXPECT_EQ(config.builtinMethods, (std::vector<std::string>{"getwalletinfo", "sendtoaddress"}));
+    EXPECT_EQ(config.seedPeers, std::vector<std::string>{"10.0.0.1:9333"});
+    EXPECT_EQ(config.registerGlobalLimit, 20);
+    EXPECT_EQ(config.walletsLoadedMax, 7);
+    EXPECT_EQ(config.walletIdleSeconds, 30);
 }
 
 TEST(ProxyConfig, BadFilesAreRefusedNamingTheProblem) {
@@ -59,6 +71,10 @@ TEST(ProxyConfig, BadFilesAreRefusedNamingTheProblem) {
         {"{" + kNode + R"(,"max_body_bytes":10})", "\"max_body_bytes\""},
         {"{" + kNode + R"(,"builtin_wallet":"a/b"})", "\"builtin_wallet\""},
         {"{" + kNode + R"(,"listen_address":""})", "\"listen_address\""},
+        {"{" + kNode + R"(,"builtin_methods":["dumpprivkey"]})", "\"builtin_methods\""},
+        {"{" + kNode + R"(,"builtin_methods":"getwalletinfo"})", "\"builtin_methods\""},
+        {"{" + kNode + R"(,"seed_peers":[""]})", "\"seed_peers\""},
+        {"{" + kNode + R"(,"wallets_loaded_max":0})", "\"wallets_loaded_max\""},
         {R"({"node_cookie_file":"c"})", "\"node_url\""},
         {R"({"node_url":"https://127.0.0.1:9332","node_cookie_file":"c"})", "node_url"},
         {R"({"node_url":"http://127.0.0.1","node_cookie_file":"c"})", "node_url"},

@@ -19,6 +19,8 @@ namespace plr::proxy::testing {
 // devices database in a temporary directory.
 class ProxyHarness {
 public:
+    static constexpr const char* kSeedPeer = "127.0.0.1:18444";
+
     explicit ProxyHarness(int nodePort, void (*adjust)(ProxyConfig&) = nullptr) {
         config.listenAddress = "127.0.0.1";
         config.port = 0;
@@ -32,6 +34,11 @@ public:
         config.builtinUser = "rpcnodes";
         config.builtinPassword = "rpcnodes3047";
         config.builtinWallet = "plr_builtin";
+        // A development node's shared wallet: turned on with every method, as the devnode does.
+        config.builtinMethods = {"getwalletinfo",  "listtransactions", "getnewaddress",
+                                 "sendtoaddress",  "importprivkey",    "getblockchaininfo",
+                                 "getnetworkinfo", "addnode"};
+        config.seedPeers = {kSeedPeer};
         config.priceFile = dir.path() + "/gbp.json";
         config.devicesDb = dir.path() + "/devices.db";
         config.workerThreads = 8;

@@ -20,8 +20,8 @@ class Registering : public ::testing::Test {
 protected:
     void SetUp() override { proxy.start(); }
 
-    json registerDevice(const std::string& body = kDevice) {
-        const auto res = proxy.client()->Post("/api/register", body, "application/json");
+    json registerDevice(const std::string& body = kDevice, const httplib::Headers& headers = {}) {
+        const auto res = target->client()->Post("/api/register", headers, body, "application/json");
         EXPECT_TRUE(res);
         if (!res)
             return nullptr;
@@ -30,7 +30,7 @@ protected:
     }
     int statusOf(const std::string& path, const json& pair) {
         const auto res =
-            proxy.post(path, kInfo, ProxyHarness::basic(pair["rpc_user"], pair["rpc_password"]));
+            target->post(path, kInfo, ProxyHarness::basic(pair["rpc_user"], pair["rpc_password"]));
         return res ? res->status : -1;
     }
     std::vector<FakeNode::Request> nodeCalls(const std::string& method) {
@@ -43,6 +43,7 @@ protected:
 
     FakeNode node;
     ProxyHarness proxy{node.port(), [](ProxyConfig& c) { c.registerLimit = 4; }};
+    ProxyHarness* target = &proxy;
 };
 
 TEST_F(Registering, CreatesAWalletAndHandsOutAPairThatOpensOnlyThatWallet) {
@@ -56,7 +57,7 @@ TEST_F(Registering, CreatesAWalletAndHandsOutAPairThatOpensOnlyThatWallet) {
     const auto created = nodeCalls("createwallet");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(json::parse(created[0].body)["params"],
-              json::parse(R"([")" + wallet + R"(",false,false,"",false,false,true])"));
+              json::parse(R"([")" + wallet + R"(",false,false,"",false,false,false])"));
 
     EXPECT_EQ(statusOf("/wallet/" + wallet + "/", pair), 200);
     EXPECT_EQ(statusOf("/wallet/" + wallet, pair), 200);
@@ -67,20 +68,63 @@ TEST_F(Registering, CreatesAWalletAndHandsOutAPairThatOpensOnlyThatWallet) {
     EXPECT_EQ(nodePath->status, 200);
 }
 
-TEST_F(Registering, TheSameDeviceKeepsItsWalletAndGetsANewPassword) {
+TEST_F(Registering, TheSameDeviceWithItsCurrentPairKeepsItsWalletAndGetsANewPassword) {
     const json first = registerDevice();
-    ASSERT_EQ(statusOf("/wallet/" + first["wallet_name"].get<std::string>(), first), 200);
-    const json second = registerDevice();
+    const std::string wallet = first["wallet_name"];
+    ASSERT_EQ(statusOf("/wallet/" + wallet, first), 200);
+    const json second =
+        registerDevice(kDevice, ProxyHarness::basic(first["rpc_user"], first["rpc_password"]));
     EXPECT_EQ(second["wallet_name"], first["wallet_name"]);
     EXPECT_EQ(second["rpc_user"], first["rpc_user"]);
     EXPECT_NE(second["rpc_password"], first["rpc_password"]);
-    EXPECT_EQ(statusOf("/wallet/" + first["wallet_name"].get<std::string>(), first), 401);
-    EXPECT_EQ(statusOf("/wallet/" + first["wallet_name"].get<std::string>(), second), 200);
+    EXPECT_EQ(statusOf("/wallet/" + wallet, first), 401);
+    EXPECT_EQ(statusOf("/wallet/" + wallet, second), 200);
     EXPECT_EQ(nodeCalls("createwallet").size(), 1u);
 
     std::string otherApp = kDevice;
     otherApp.replace(otherApp.find("aaaa"), 4, "bbbb");
     EXPECT_NE(registerDevice(otherApp)["wallet_name"], first["wallet_name"]);
+}
+
+// Device identifiers are no secret: knowing one must not hand out a new password for it.
+TEST_F(Registering, AKnownDeviceWithoutItsCurrentPairIsRefusedAndKeepsItsPassword) {
+    ProxyHarness roomy{node.port(), [](ProxyConfig& c) { c.registerLimit = 100; }};
+    roomy.start();
+    target = &roomy;
+    const json mine = registerDevice();
+    std::string otherApp = kDevice;
+    otherApp.replace(otherApp.find("aaaa"), 4, "bbbb");
+    const json other = registerDevice(otherApp);
+    const std::vector<std::pair<std::string, httplib::Headers>> attempts = {
+        {"no pair", {}},
+        {"wrong password", ProxyHarness::basic(mine["rpc_user"], "guess")},
+        {"another device's pair", ProxyHarness::basic(other["rpc_user"], other["rpc_password"])},
+        {"the shared pair", ProxyHarness::basic("rpcnodes", "rpcnodes3047")},
+    };
+    for (const auto& [name, headers] : attempts) {
+        const auto res =
+            roomy.client()->Post("/api/register", headers, kDevice, "application/json");
+        ASSERT_TRUE(res) << name;
+        EXPECT_EQ(res->status, 401) << name;
+        EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find("current credentials"),
+                  std::string::npos)
+            << res->body;
+    }
+    EXPECT_EQ(statusOf("/wallet/" + mine["wallet_name"].get<std::string>(), mine), 200);
+}
+
+// The node forgets loaded wallets when it restarts; a call it refused as "not loaded" ran nothing,
+// so the proxy loads the wallet and sends the call once more.
+TEST_F(Registering, AWalletTheNodeDroppedIsLoadedAgainAndTheCallSentOnceMore) {
+    const json pair = registerDevice();
+    ASSERT_EQ(statusOf("/wallet/" + pair["wallet_name"].get<std::string>(), pair), 200);
+    node.answer("getwalletinfo",
+                {500, R"({"result":null,"error":{"code":-18,"message":)"
+                      R"("Requested wallet does not exist or is not loaded"},"id":1})"});
+    node.clear();
+    EXPECT_EQ(statusOf("/wallet/" + pair["wallet_name"].get<std::string>(), pair), 500);
+    EXPECT_EQ(nodeCalls("loadwallet").size(), 1u);
+    EXPECT_EQ(nodeCalls("getwalletinfo").size(), 2u) << "once more, not again and again";
 }
 
 TEST_F(Registering, BadRequestsGetA400AndTooManyA429) {
@@ -90,8 +134,10 @@ TEST_F(Registering, BadRequestsGetA400AndTooManyA429) {
         EXPECT_EQ(res->status, 400);
         EXPECT_TRUE(json::parse(res->body)["error"].is_string()) << res->body;
     }
+    std::string otherApp = kDevice;
+    otherApp.replace(otherApp.find("aaaa"), 4, "bbbb");
     registerDevice();
-    registerDevice();
+    registerDevice(otherApp);
     const auto res = proxy.client()->Post("/api/register", kDevice, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 429);
@@ -112,7 +158,7 @@ TEST_F(Registering, ANodeFailureStoresNothing) {
     EXPECT_EQ(statusOf("/wallet/" + pair["wallet_name"].get<std::string>(), pair), 200);
 }
 
-TEST_F(Registering, ARestartedProxyLoadsTheWalletsAgainAndKeepsNoPlainPassword) {
+TEST_F(Registering, ARestartedProxyLoadsAWalletWhenFirstUsedAndKeepsNoPlainPassword) {
     const json pair = registerDevice();
     const std::string wallet = pair["wallet_name"];
     proxy.stop();
@@ -127,13 +173,14 @@ TEST_F(Registering, ARestartedProxyLoadsTheWalletsAgainAndKeepsNoPlainPassword) 
     ProxyHarness again{node.port(), [](ProxyConfig&) {}};
     again.config.devicesDb = proxy.config.devicesDb;
     again.start();
-    const auto loads = nodeCalls("loadwallet");
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(json::parse(loads[0].body)["params"][0], wallet);
+    EXPECT_TRUE(nodeCalls("loadwallet").empty()) << "device wallets load when first used";
     const auto res = again.post("/wallet/" + wallet + "/", kInfo,
                                 ProxyHarness::basic(pair["rpc_user"], pair["rpc_password"]));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
+    const auto loads = nodeCalls("loadwallet");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(json::parse(loads[0].body)["params"], json::array({wallet, false}));
 }
 
 } // namespace

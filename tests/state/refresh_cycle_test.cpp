@@ -65,7 +65,7 @@ TEST_F(RefreshCycle, StartAsksTheNodeToAddEachSeedPeer) {
     std::multiset<std::string> peers;
     for (const auto& request : node.requestsFor("addnode")) {
         const auto body = json::parse(request.body);
-        EXPECT_EQ(body["params"][1], "add");
+        EXPECT_EQ(body["params"][1], "onetry");
         peers.insert(body["params"][0].get<std::string>());
     }
     EXPECT_EQ(peers, std::multiset<std::string>(config.seedPeers.begin(), config.seedPeers.end()));

@@ -1,6 +1,7 @@
 #include "state/state_fixture.h"
 
 #include "platform/digest.h"
+#include "support/net_helpers.h"
 
 #include <thread>
 
@@ -127,7 +128,7 @@ std::vector<double> RecordingScheduler::delays() const {
 }
 
 StateTest::StateTest() {
-    config = builtInConfig();
+    config = sharedWalletConfig();
     config.proxyHost = server.host();
     config.proxyPort = server.port();
     config.serverPin = server.pin();

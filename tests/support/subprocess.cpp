@@ -20,13 +20,19 @@ std::string quote(const std::string& word) {
 
 } // namespace
 
-Outcome runProgram(const std::vector<std::string>& words, int limitSeconds) {
+Outcome runProgram(const std::vector<std::string>& words, int limitSeconds,
+                   const std::string& input) {
     TempDir scratch("plr-run");
+    std::string stdinPath = "/dev/null";
+    if (!input.empty()) {
+        stdinPath = scratch.path() + "/in";
+        std::ofstream(stdinPath, std::ios::binary) << input;
+    }
     // `timeout` hands on a signal that ended the program as status 128 + N.
     std::string command = "timeout " + std::to_string(limitSeconds);
     for (const auto& word : words)
         command += " " + quote(word);
-    command += " </dev/null 2>" + quote(scratch.path() + "/err");
+    command += " <" + quote(stdinPath) + " 2>" + quote(scratch.path() + "/err");
     Outcome result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)

@@ -10,8 +10,9 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs a program with stdin from /dev/null and stdout, stderr captured (no terminal), ended by
-// `timeout` after `limitSeconds`.
-Outcome runProgram(const std::vector<std::string>& words, int limitSeconds = 60);
+// Runs a program with stdin from /dev/null (or `input`) and stdout, stderr captured (no
+// terminal), ended by `timeout` after `limitSeconds`.
+Outcome runProgram(const std::vector<std::string>& words, int limitSeconds = 60,
+                   const std::string& input = {});
 
 } // namespace plr::testing

@@ -3,6 +3,7 @@
 #include "app/pelorin_app.h"
 #include "screens/wallet/main_view_model.h"
 #include "state/state_fixture.h"
+#include "support/net_helpers.h"
 #include "support/qml_warnings.h"
 #include "ui/app_style.h"
 
@@ -25,7 +26,7 @@ protected:
     static void SetUpTestSuite() { applyAppStyle(); }
 
     void SetUp() override {
-        Config config = builtInConfig();
+        Config config = sharedWalletConfig();
         config.proxyHost = server.host();
         config.proxyPort = server.port();
         config.serverPin = server.pin();

@@ -7,6 +7,7 @@
 #include "platform/virtual_scheduler.h"
 #include "state/wallet_core.h"
 #include "state/wallet_state.h"
+#include "support/net_helpers.h"
 #include "support/test_https_server.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
         });
         LoadedProfile loaded;
         loaded.profile.dir = dir_.path();
-        loaded.config = builtInConfig();
+        loaded.config = sharedWalletConfig();
         loaded.config.proxyHost = server.host();
         loaded.config.proxyPort = server.port();
         auto owned = std::make_unique<WalletCore>(loaded, scheduler, log_);

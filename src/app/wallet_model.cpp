@@ -24,6 +24,9 @@ WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
         case Field::syncProgress:
             emit syncProgressChanged();
             break;
+        case Field::chain:
+            emit chainChanged();
+            break;
         case Field::connections:
             emit connectionsChanged();
             break;
@@ -81,6 +84,10 @@ qint64 WalletModel::blockCount() const {
 }
 double WalletModel::syncProgress() const {
     return state_->syncProgress();
+}
+
+QString WalletModel::chain() const {
+    return QString::fromStdString(state_->chain());
 }
 qint64 WalletModel::connections() const {
     return state_->connections();

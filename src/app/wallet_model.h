@@ -21,6 +21,7 @@ class WalletModel : public QObject {
     Q_PROPERTY(int transactionCount READ transactionCount NOTIFY transactionsChanged)
     Q_PROPERTY(qint64 blockCount READ blockCount NOTIFY blockCountChanged)
     Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
+    Q_PROPERTY(QString chain READ chain NOTIFY chainChanged)
     Q_PROPERTY(qint64 connections READ connections NOTIFY connectionsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
@@ -48,6 +49,7 @@ public:
     int transactionCount() const;
     qint64 blockCount() const;
     double syncProgress() const;
+    QString chain() const;
     qint64 connections() const;
     bool isLoading() const;
     bool hasError() const;
@@ -72,6 +74,7 @@ signals:
     void transactionsChanged();
     void blockCountChanged();
     void syncProgressChanged();
+    void chainChanged();
     void connectionsChanged();
     void isLoadingChanged();
     void errorMessageChanged();

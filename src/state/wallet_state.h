@@ -43,6 +43,7 @@ public:
         plrPriceUSD,
         fiatRates,
         figuresHealth,
+        chain,
     };
 
     // Whether the balance and history on show are current. `errorMessage` keeps its own
@@ -81,6 +82,9 @@ public:
     const std::vector<Transaction>& transactions() const { return transactions_; } // newest first
     int64_t blockCount() const { return blockCount_; }
     double syncProgress() const { return syncProgress_; }
+    // The node's network as "getblockchaininfo" names it ("main", "test", "regtest"); empty
+    // before its first answer.
+    const std::string& chain() const { return chain_; }
     int64_t connections() const { return connections_; }
     bool isLoading() const { return isLoading_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
@@ -154,6 +158,7 @@ private:
     std::vector<Transaction> transactions_;
     int64_t blockCount_ = 0;
     double syncProgress_ = 0;
+    std::string chain_;
     int64_t connections_ = 0;
     bool isLoading_ = false;
     std::optional<std::string> errorMessage_;

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pelorin.Ui
+import Pelorin.Ui.Controls
+
+// One row of settings or the security center: the icon, the title with an optional note under
+// it, the detail at the end, and a chevron where the row leads somewhere.
+AbstractButton {
+    id: row
+
+    property string symbol
+    property string title
+    property string detail
+    property string note
+    property bool monoNote: false
+    property bool leads: false
+
+    leftPadding: Theme.spaceL
+    rightPadding: Theme.spaceL
+    topPadding: Theme.spaceM
+    bottomPadding: Theme.spaceM
+    // A row that leads somewhere but cannot now is dimmed; a row of facts is not.
+    opacity: leads && !enabled ? Theme.disabledOpacity : 1
+    Accessible.role: leads ? Accessible.Button : Accessible.StaticText
+    Accessible.name: detail !== "" ? title + ", " + detail : title
+    Accessible.description: note
+
+    background: Rectangle {
+        color: row.down ? Theme.surface : Theme.panel
+    }
+
+    contentItem: RowLayout {
+        spacing: Theme.spaceM
+
+        PLRIcon {
+            Layout.preferredWidth: Theme.iconFrame
+            Layout.alignment: Qt.AlignTop
+            symbol: row.symbol
+            size: Theme.iconSmall
+            color: Theme.gold
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spaceXXS
+
+            AppText {
+                Layout.fillWidth: true
+                text: row.title
+                elide: Text.ElideRight
+            }
+            AppText {
+                objectName: row.objectName + "Note"
+                Layout.fillWidth: true
+                visible: row.note !== ""
+                text: row.note
+                color: Theme.silver
+                font.pixelSize: row.monoNote ? Theme.fontCaption : Theme.fontFootnote
+                font.family: row.monoNote ? Theme.monoFamily : row.font.family
+                // A key has no spaces to break at.
+                wrapMode: row.monoNote ? Text.WrapAnywhere : Text.WordWrap
+            }
+        }
+        AppText {
+            objectName: row.objectName + "Detail"
+            Layout.alignment: Qt.AlignTop
+            Layout.maximumWidth: row.availableWidth / 2
+            visible: row.detail !== ""
+            text: row.detail
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontFootnote
+            elide: Text.ElideRight
+        }
+        PLRIcon {
+            Layout.alignment: Qt.AlignTop
+            visible: row.leads
+            symbol: "chevron.right"
+            size: Theme.fontLabel
+            color: Theme.textMuted
+        }
+    }
+}

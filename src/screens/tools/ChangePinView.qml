@@ -28,10 +28,10 @@ Rectangle {
     HeaderBar {
         id: header
 
-        anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        anchors.margins: Theme.spaceL
+        anchors.topMargin: Theme.spaceL
+        width: Math.min(parent.width - 2 * Theme.spaceL, Theme.readableWidth)
         title: qsTr("Change PIN")
         backName: "changePinBackButton"
         onBack: root.back()

@@ -47,7 +47,7 @@ Popup {
 
         AppText {
             Layout.fillWidth: true
-            text: qsTr("Forget server key?")
+            text: dialog.model.canForget ? qsTr("Forget server key?") : qsTr("Server key")
             font.pixelSize: Theme.fontTitle
             font.weight: Font.DemiBold
             wrapMode: Text.WordWrap

@@ -30,6 +30,8 @@ Rectangle {
 
         HeaderBar {
             Layout.fillWidth: true
+            Layout.maximumWidth: Theme.readableWidth
+            Layout.alignment: Qt.AlignHCenter
             Layout.margins: Theme.spaceL
             title: qsTr("Security Center")
             showBack: false

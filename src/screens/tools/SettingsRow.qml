@@ -30,53 +30,56 @@ AbstractButton {
         color: row.down ? Theme.surface : Theme.panel
     }
 
-    contentItem: RowLayout {
-        spacing: Theme.spaceM
+    contentItem: ColumnLayout {
+        spacing: Theme.spaceXS
 
-        PLRIcon {
-            Layout.preferredWidth: Theme.iconFrame
-            Layout.alignment: Qt.AlignTop
-            symbol: row.symbol
-            size: Theme.iconSmall
-            color: Theme.gold
-        }
-        ColumnLayout {
+        RowLayout {
             Layout.fillWidth: true
-            spacing: Theme.spaceXXS
+            spacing: Theme.spaceM
 
+            PLRIcon {
+                Layout.preferredWidth: Theme.iconFrame
+                symbol: row.symbol
+                size: Theme.iconSmall
+                color: Theme.gold
+            }
             AppText {
+                id: titleText
+
                 Layout.fillWidth: true
+                // The title keeps its words; a long detail gives way first.
+                Layout.minimumWidth: Math.min(implicitWidth, row.availableWidth / 2)
                 text: row.title
                 elide: Text.ElideRight
             }
             AppText {
-                objectName: row.objectName + "Note"
-                Layout.fillWidth: true
-                visible: row.note !== ""
-                text: row.note
-                color: Theme.silver
-                font.pixelSize: row.monoNote ? Theme.fontCaption : Theme.fontFootnote
-                font.family: row.monoNote ? Theme.monoFamily : row.font.family
-                // A key has no spaces to break at.
-                wrapMode: row.monoNote ? Text.WrapAnywhere : Text.WordWrap
+                objectName: row.objectName + "Detail"
+                Layout.maximumWidth: row.availableWidth / 2
+                visible: row.detail !== ""
+                text: row.detail
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontFootnote
+                elide: Text.ElideRight
+            }
+            PLRIcon {
+                visible: row.leads
+                symbol: "chevron.right"
+                size: Theme.fontLabel
+                color: Theme.textMuted
             }
         }
+        // Under the title and the detail alike, so a long text has the row's width.
         AppText {
-            objectName: row.objectName + "Detail"
-            Layout.alignment: Qt.AlignTop
-            Layout.maximumWidth: row.availableWidth / 2
-            visible: row.detail !== ""
-            text: row.detail
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontFootnote
-            elide: Text.ElideRight
-        }
-        PLRIcon {
-            Layout.alignment: Qt.AlignTop
-            visible: row.leads
-            symbol: "chevron.right"
-            size: Theme.fontLabel
-            color: Theme.textMuted
+            objectName: row.objectName + "Note"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.iconFrame + Theme.spaceM
+            visible: row.note !== ""
+            text: row.note
+            color: Theme.silver
+            font.pixelSize: row.monoNote ? Theme.fontCaption : Theme.fontFootnote
+            font.family: row.monoNote ? Theme.monoFamily : row.font.family
+            // A key has no spaces to break at.
+            wrapMode: row.monoNote ? Text.WrapAnywhere : Text.WordWrap
         }
     }
 }

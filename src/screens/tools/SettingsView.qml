@@ -33,6 +33,8 @@ Rectangle {
 
         HeaderBar {
             Layout.fillWidth: true
+            Layout.maximumWidth: Theme.readableWidth
+            Layout.alignment: Qt.AlignHCenter
             Layout.margins: Theme.spaceL
             title: qsTr("Settings")
             backName: "settingsBackButton"

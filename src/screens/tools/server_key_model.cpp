@@ -55,7 +55,7 @@ QString ServerKeyModel::stateFor(Source source) {
     case FirstUse:
         return tr("Pinned");
     case Configured:
-        return tr("Set by configuration");
+        return tr("Configured");
     case None:
         break;
     }

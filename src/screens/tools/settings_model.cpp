@@ -154,8 +154,8 @@ std::vector<ToolRow> SettingsModel::buildRows() const {
                     serverKey_.stateText(),
                     {},
                     "settingsForgetServerKey",
-                    "forgetServerKey",
-                    serverKey_.canForget()});
+                    // Open whatever the key's state: the confirmation explains it.
+                    "forgetServerKey"});
     rows.push_back({security,
                     "faceid",
                     tr("Biometric Auth"),

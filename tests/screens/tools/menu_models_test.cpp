@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SettingsDetailTest, ::testing::Values(
                "Pinned"},
     DetailCase{"KeyConfigured",
                [] { return ServerKeyModel::stateFor(ServerKeyModel::Configured); },
-               "Set by configuration"},
+               "Configured"},
     DetailCase{"KeyNone", [] { return ServerKeyModel::stateFor(ServerKeyModel::None); },
                "Not pinned yet"},
     DetailCase{"PinStored", [] { return SecurityCenterModel::pinDetailFor(true, 200000); },
@@ -274,7 +274,7 @@ TEST_F(MenuModelsTest, ForgettingTheServerKeyLetsTheNextConnectionPinTheNewKey) 
     SettingsModel settings;
     ServerKeyModel& key = *settings.serverKey();
     EXPECT_EQ(key.source(), ServerKeyModel::None);
-    EXPECT_FALSE(settings.row("settingsForgetServerKey")->enabled);
+    EXPECT_EQ(settings.row("settingsForgetServerKey")->detail, "Not pinned yet");
     EXPECT_FALSE(key.forget());
 
     fetch([](WalletState& s) { s.fetchBalance(); });
@@ -282,7 +282,7 @@ TEST_F(MenuModelsTest, ForgettingTheServerKeyLetsTheNextConnectionPinTheNewKey) 
     EXPECT_EQ(key.source(), ServerKeyModel::FirstUse);
     EXPECT_EQ(key.pin().toStdString(), server.pin());
     EXPECT_EQ(settings.row("settingsForgetServerKey")->detail, "Pinned");
-    EXPECT_TRUE(settings.row("settingsForgetServerKey")->enabled);
+    EXPECT_TRUE(key.canForget());
     const std::string firstPin = server.pin();
 
     server.restartWithNewKey();

@@ -8,7 +8,7 @@
 #include "screens/tools/settings_model.h"
 #include "screens/tools/side_menu_model.h"
 #include "screens/wallet/main_view_model.h"
-#include "tools_fixture.h"
+#include "menu_fixture.h"
 #include "ui/plr_icons.h"
 
 #include <QDesktopServices>
@@ -196,7 +196,7 @@ TEST(SideMenuLinksTest, SupportRowsShowOnlyWhenALinkIsConfiguredAndOpenIt) {
     EXPECT_EQ(catcher.opened[1], QUrl("https://pelorin.me/review?from=app"));
 }
 
-class MenuModelsTest : public ToolsTest {};
+class MenuModelsTest : public MenuTest {};
 
 TEST_F(MenuModelsTest, HeaderFollowsTheWallet) {
     SideMenuModel menu(wallet(), &core->config());

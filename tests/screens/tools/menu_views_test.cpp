@@ -4,7 +4,7 @@
 #include "screens/tools/tool_rows_model.h"
 #include "screens/wallet/main_view_model.h"
 #include "support/quick_view_driver.h"
-#include "tools_fixture.h"
+#include "menu_fixture.h"
 #include "ui/app_style.h"
 
 #include <QQuickItem>
@@ -17,7 +17,7 @@ constexpr const char* kPin = "314159";
 
 // The app from the lock screen on, rendered headless and pressed by objectName as a person
 // would, over a node in miniature.
-class MenuViewsTest : public ToolsTest {
+class MenuViewsTest : public MenuTest {
 protected:
     // Once per process: the style cannot change after the first view loaded.
     static void SetUpTestSuite() {

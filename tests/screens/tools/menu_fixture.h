@@ -8,9 +8,9 @@ namespace plr::testing {
 
 // The app over a real wallet core and a node in miniature, with a local authentication whose
 // answers the test decides.
-class ToolsTest : public WalletNodeTest {
+class MenuTest : public WalletNodeTest {
 protected:
-    ToolsTest() { AppServices::install(&services_); }
+    MenuTest() { AppServices::install(&services_); }
 
     // Waits until every figure of one refresh is applied.
     void refreshAll() {

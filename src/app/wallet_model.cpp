@@ -24,9 +24,6 @@ WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
         case Field::syncProgress:
             emit syncProgressChanged();
             break;
-        case Field::chain:
-            emit chainChanged();
-            break;
         case Field::connections:
             emit connectionsChanged();
             break;
@@ -50,6 +47,9 @@ WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
             break;
         case Field::figuresHealth:
             emit figuresHealthChanged();
+            break;
+        case Field::chain:
+            emit chainChanged();
             break;
         }
     });
@@ -85,12 +85,11 @@ qint64 WalletModel::blockCount() const {
 double WalletModel::syncProgress() const {
     return state_->syncProgress();
 }
-
-QString WalletModel::chain() const {
-    return QString::fromStdString(state_->chain());
-}
 qint64 WalletModel::connections() const {
     return state_->connections();
+}
+QString WalletModel::chain() const {
+    return QString::fromStdString(state_->chain());
 }
 bool WalletModel::isLoading() const {
     return state_->isLoading();

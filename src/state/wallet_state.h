@@ -82,9 +82,6 @@ public:
     const std::vector<Transaction>& transactions() const { return transactions_; } // newest first
     int64_t blockCount() const { return blockCount_; }
     double syncProgress() const { return syncProgress_; }
-    // The node's network as "getblockchaininfo" names it ("main", "test", "regtest"); empty
-    // before its first answer.
-    const std::string& chain() const { return chain_; }
     int64_t connections() const { return connections_; }
     bool isLoading() const { return isLoading_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
@@ -93,6 +90,9 @@ public:
     double plrPriceUSD() const { return plrPriceUSD_; }
     const std::vector<FiatRate>& fiatRates() const { return fiatRates_; }
     const FiguresHealth& figuresHealth() const { return health_; }
+    // The node's network as "getblockchaininfo" names it ("main", "test", "regtest"); empty
+    // before the first answer.
+    const std::string& chain() const { return chain_; }
 
     // The three writes screens may make.
     void setPlrPriceUSD(double price);        // the price setting
@@ -157,8 +157,8 @@ private:
     double unconfirmedBalance_ = 0;
     std::vector<Transaction> transactions_;
     int64_t blockCount_ = 0;
-    double syncProgress_ = 0;
     std::string chain_;
+    double syncProgress_ = 0;
     int64_t connections_ = 0;
     bool isLoading_ = false;
     std::optional<std::string> errorMessage_;

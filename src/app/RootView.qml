@@ -48,7 +48,9 @@ Item {
     Component {
         id: mainScreen
 
-        MainView {}
+        MainView {
+            onLockRequested: rootModel.lock()
+        }
     }
 
     PasswordDialog {

@@ -46,6 +46,16 @@ void makeDirs(const std::string& dir) {
     }
 }
 
+// Links the app hands to the desktop to open: nothing that could run or read a local file.
+bool validLink(const std::string& url) {
+    for (const char* scheme : {"https://", "http://", "mailto:"}) {
+        const std::string prefix = scheme;
+        if (url.size() > prefix.size() && url.compare(0, prefix.size(), prefix) == 0)
+            return url.find_first_of(" \t\r\n") == std::string::npos;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string Config::baseUrl() const {
@@ -65,6 +75,8 @@ Config builtInConfig() {
     config.seedPeers = splitList(PLR_BUILD_SEED_PEERS);
     config.dnsSeeds = splitList(PLR_BUILD_DNS_SEEDS);
     config.serverPin = PLR_BUILD_SERVER_PIN;
+    config.supportUrl = PLR_BUILD_SUPPORT_URL;
+    config.reviewUrl = PLR_BUILD_REVIEW_URL;
     return config;
 }
 
@@ -124,6 +136,12 @@ void applyConfigFile(Config& config, const std::string& path) {
         if (!config.serverPin.empty() && !validPin(config.serverPin))
             fail("server_pin", "of the form sha256//BASE64");
     }
+    text("support_url", config.supportUrl);
+    if (!config.supportUrl.empty() && !validLink(config.supportUrl))
+        fail("support_url", "an https, http or mailto link");
+    text("review_url", config.reviewUrl);
+    if (!config.reviewUrl.empty() && !validLink(config.reviewUrl))
+        fail("review_url", "an https, http or mailto link");
     if (config.proxyHost.empty())
         fail("proxy_host", "a non-empty host name");
 }

@@ -18,6 +18,10 @@ struct Config {
     std::vector<std::string> seedPeers;
     std::vector<std::string> dnsSeeds;
     std::string serverPin; // "sha256//BASE64", empty when the key is pinned on first use
+    // Where "Customer Support" and "Leave a Review" lead: https, http or mailto links. Empty
+    // hides the row.
+    std::string supportUrl;
+    std::string reviewUrl;
 
     // "https://host:port" with IPv6 literals bracketed.
     std::string baseUrl() const;

@@ -32,6 +32,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor panel MEMBER panel CONSTANT)
     Q_PROPERTY(QColor panelLow MEMBER panelLow CONSTANT)
     Q_PROPERTY(QColor cell MEMBER cell CONSTANT)
+    // The side menu's panel.
+    Q_PROPERTY(QColor drawer MEMBER drawer CONSTANT)
     Q_PROPERTY(QColor orange MEMBER orange CONSTANT)
     Q_PROPERTY(QColor goldGlow MEMBER goldGlow CONSTANT)
     // Text and ink.
@@ -80,6 +82,10 @@ class Theme : public QObject {
     Q_PROPERTY(int badgeSize MEMBER badgeSize CONSTANT)
     Q_PROPERTY(qreal badgeOpacity MEMBER badgeOpacity CONSTANT)
     Q_PROPERTY(int coinSize MEMBER coinSize CONSTANT)
+    Q_PROPERTY(int coinSmall MEMBER coinSmall CONSTANT)
+    // The frame a row's icon sits in, so titles line up whatever the glyph's width.
+    Q_PROPERTY(int iconFrame MEMBER iconFrame CONSTANT)
+    Q_PROPERTY(int sideMenuWidth MEMBER sideMenuWidth CONSTANT)
     Q_PROPERTY(qreal divider MEMBER divider CONSTANT)
     Q_PROPERTY(int gridGap MEMBER gridGap CONSTANT)
     Q_PROPERTY(qreal pendingOpacity MEMBER pendingOpacity CONSTANT)
@@ -111,6 +117,7 @@ public:
     const QColor panel = QColor(15, 15, 15);
     const QColor panelLow = QColor(10, 10, 10);
     const QColor cell = QColor(20, 20, 20);
+    const QColor drawer = QColor(18, 18, 18);
     const QColor orange = QColor(255, 149, 0);
     const QColor goldGlow = QColor(212, 212, 212, 128);
 
@@ -158,6 +165,9 @@ public:
     const int badgeSize = 40;
     const qreal badgeOpacity = 0.15;
     const int coinSize = 130;
+    const int coinSmall = 72;
+    const int iconFrame = 28;
+    const int sideMenuWidth = 300;
     const qreal divider = 0.5;
     const int gridGap = 1;
     const qreal pendingOpacity = 0.7;

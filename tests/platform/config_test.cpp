@@ -58,6 +58,25 @@ TEST(Config, FileErrorsNameTheFileAndTheKey) {
     EXPECT_THROW(applyConfigFile(config, dir.path() + "/missing.json"), ConfigError);
 }
 
+// The support and review links go to the desktop's opener: only web and mail links pass.
+TEST(Config, SupportLinksAreEmptyByDefaultAndOnlyWebOrMail) {
+    EXPECT_EQ(builtInConfig().supportUrl, "");
+    EXPECT_EQ(builtInConfig().reviewUrl, "");
+    TempDir dir;
+    Config config = builtInConfig();
+    applyConfigFile(config, dir.writeFile("ok.json", R"({"support_url": "mailto:help@pelorin.me",
+        "review_url": "https://pelorin.me/review"})"));
+    EXPECT_EQ(config.supportUrl, "mailto:help@pelorin.me");
+    EXPECT_EQ(config.reviewUrl, "https://pelorin.me/review");
+    for (const char* bad :
+         {R"j({"support_url": "file:///etc/passwd"})j",
+          R"j({"review_url": "javascript:alert(1)"})j", R"j({"review_url": "https://"})j",
+          R"j({"support_url": "https://a b"})j", R"j({"support_url": 1})j"}) {
+        Config c = builtInConfig();
+        EXPECT_THROW(applyConfigFile(c, dir.writeFile("bad.json", bad)), ConfigError) << bad;
+    }
+}
+
 TEST(Config, FlagsOverrideTheProfileFile) {
     TempDir dir;
     dir.writeFile("config.json", R"({"proxy_host": "from-file", "proxy_port": 1000})");

@@ -154,6 +154,40 @@ void Tour::buildScript() {
     shot("scan");
     click("scannerCloseButton");
     waitFor("the send tab after the scanner", [this] { return !driver_.ready("scannerSheet"); });
+
+    // The side menu, settings with the server key's confirmation (kept, not forgotten), Change
+    // PIN and the security center.
+    click("tabHome");
+    click("sideMenuButton");
+    waitFor("the side menu", [this] { return driver_.ready("sideMenu"); });
+    shot("menu");
+    click("menuSettings");
+    waitFor("settings", [this] { return driver_.ready("settingsView"); });
+    shot("settings");
+    // The row may lie below the fold on a short window: tap it as the list would.
+    steps_.push_back(
+        {"settings to offer the server key", [this] { return driver_.ready("settingsView"); }, 0,
+         [this] {
+             QQuickItem* view = driver_.find("settingsView");
+             auto* model = view ? view->property("model").value<QObject*>() : nullptr;
+             return model && QMetaObject::invokeMethod(model, "activate",
+                                                       Q_ARG(QString, "settingsForgetServerKey"));
+         }});
+    waitFor("the server key's confirmation",
+            [this] { return driver_.ready("forgetServerKeyDialog"); });
+    shot("forget-server-key", 200);
+    click("forgetServerKeyCancelButton");
+    waitFor("settings again", [this] { return !driver_.ready("forgetServerKeyDialog"); });
+    click("settingsChangePin");
+    waitFor("Change PIN", [this] { return driver_.ready("changePinView"); });
+    shot("change-pin");
+    click("changePinBackButton");
+    click("settingsBackButton");
+    click("menuSecurity");
+    waitFor("the security center", [this] { return driver_.ready("securityCenterView"); });
+    shot("security-center");
+    click("securityCloseButton");
+    waitFor("the side menu again", [this] { return driver_.ready("sideMenu"); });
 }
 
 bool Tour::ownerCheckAvailable() {

@@ -1,5 +1,6 @@
 #include "screens/access/lock_model.h"
 
+#include "access/biometric_setting.h"
 #include "access/local_authentication.h"
 #include "access/pin_verifier.h"
 #include "access/setup_flag.h"
@@ -116,6 +117,8 @@ void LockModel::validate() {
 
 void LockModel::biometricAuth() {
     using Policy = LocalAuthentication::Policy;
+    if (!BiometricSetting(defaults_).enabled())
+        return;
     if (!localAuth_ || !localAuth_->canEvaluate(Policy::biometrics))
         return;
     localAuth_->evaluate(Policy::biometrics, tr("Unlock PLR Wallet").toStdString(),

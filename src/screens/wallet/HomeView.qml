@@ -11,7 +11,7 @@ Rectangle {
     id: page
 
     readonly property alias model: home
-    // The side menu arrives with the tools; until then its button is hidden.
+    // Whoever shows Home with a side menu turns its button on.
     property bool sideMenuAvailable: false
     signal sideMenuRequested()
 

@@ -4,12 +4,16 @@ import QtQuick.Layouts
 import Pelorin.Ui
 import Pelorin.Ui.Controls
 import Pelorin.Screens.Wallet
+import Pelorin.Screens.Tools
 
-// The tab screen. Polls the node while it exists; Scan opens the scanner over Send.
+// The tab screen. Polls the node while it exists; Scan opens the scanner over Send. The side
+// menu opens over it, and the tools pages over everything.
 Rectangle {
     id: root
 
     readonly property alias model: mainModel
+    // The side menu's Lock Wallet.
+    signal lockRequested()
 
     objectName: "mainView"
     color: Theme.background
@@ -51,6 +55,8 @@ Rectangle {
             currentIndex: mainModel.selectedTab
 
             HomeView {
+                sideMenuAvailable: true
+                onSideMenuRequested: sideMenu.open()
             }
             // Pages other than Home are made on first visit, then kept, so the start costs only
             // what Home needs. A link or a scan selects Send, which makes it.
@@ -141,5 +147,13 @@ Rectangle {
         visible: mainModel.showScanner
         onScanned: code => mainModel.handleScan(code)
         onDismissed: mainModel.dismissScanner()
+    }
+
+    SideMenuView {
+        id: sideMenu
+
+        anchors.fill: parent
+        onTabRequested: tab => mainModel.selectedTab = tab
+        onLockRequested: root.lockRequested()
     }
 }

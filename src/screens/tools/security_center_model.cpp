@@ -6,6 +6,7 @@
 #include "access/pin_verifier.h"
 #include "app/app_services.h"
 #include "platform/config.h"
+#include "platform/keychain.h"
 #include "settings_model.h"
 #include "state/wallet_core.h"
 
@@ -30,10 +31,14 @@ std::optional<bool> ownerOnly(const QString& file) {
 } // namespace
 
 SecurityCenterModel::SecurityCenterModel(QObject* parent)
-    : SecurityCenterModel(
-          appCore() ? &appCore()->config() : nullptr, &requireAppServices().defaults,
-          appCore() ? &appCore()->pins() : nullptr, requireAppServices().localAuth,
-          appCore() ? QString::fromStdString(appCore()->profile().dbPath()) : QString(), parent) {}
+    : SecurityCenterModel(appCore() ? &appCore()->config() : nullptr,
+                          &requireAppServices().defaults, appCore() ? &appCore()->pins() : nullptr,
+                          requireAppServices().localAuth,
+                          // No file to name where the login keyring holds the secrets.
+                          appCore() && appCore()->keychain().kind() == KeychainKind::file
+                              ? QString::fromStdString(appCore()->profile().dbPath())
+                              : QString(),
+                          parent) {}
 
 SecurityCenterModel::SecurityCenterModel(const Config* config, DefaultsStore* defaults,
                                          ServerKeyPins* pins, LocalAuthentication* localAuth,
@@ -62,6 +67,10 @@ QString SecurityCenterModel::pinNoteFor(std::optional<int> iterations) {
 }
 
 QString SecurityCenterModel::secretsNoteFor(const QString& file, std::optional<bool> ownerOnly) {
+    if (file.isEmpty())
+        return tr("The node credentials, device token, recovery phrase and pinned server keys "
+                  "are kept in your login keyring (Secret Service), which opens with your "
+                  "desktop login.");
     const QString what = tr("The node credentials, device token, recovery phrase and pinned "
                             "server keys are kept in %1")
                              .arg(file);

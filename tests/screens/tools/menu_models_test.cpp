@@ -1,5 +1,6 @@
 #include "access/biometric_setting.h"
 #include "access/pin_store.h"
+#include "menu_fixture.h"
 #include "screens/access/access_fixture.h"
 #include "screens/access/lock_model.h"
 #include "screens/tools/change_pin_model.h"
@@ -8,7 +9,6 @@
 #include "screens/tools/settings_model.h"
 #include "screens/tools/side_menu_model.h"
 #include "screens/wallet/main_view_model.h"
-#include "menu_fixture.h"
 #include "ui/plr_icons.h"
 
 #include <QDesktopServices>
@@ -85,6 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, SettingsDetailTest, ::testing::Values(
                [] { return SecurityCenterModel::secretsNoteFor("/p/wallet.db", false); },
                "The node credentials, device token, recovery phrase and pinned server keys are "
                "kept in /p/wallet.db, which other accounts on this computer can read too."},
+    DetailCase{"SecretsInTheLoginKeyring",
+               [] { return SecurityCenterModel::secretsNoteFor("", std::nullopt); },
+               "The node credentials, device token, recovery phrase and pinned server keys are "
+               "kept in your login keyring (Secret Service), which opens with your desktop "
+               "login."},
     DetailCase{"MenuBalance", [] { return SideMenuModel::balanceFor(12.5); }, "12.50000000 PLR"},
     DetailCase{"MenuBalanceNotFinite", [] { return SideMenuModel::balanceFor(kInf); }, "— PLR"},
     DetailCase{"MenuNoAddress", [] { return SideMenuModel::addressFor(""); }, "Loading…"},

@@ -48,6 +48,9 @@ WalletModel::WalletModel(std::shared_ptr<WalletState> state, QObject* parent)
         case Field::figuresHealth:
             emit figuresHealthChanged();
             break;
+        case Field::chain:
+            emit chainChanged();
+            break;
         }
     });
     refreshing_ = refreshing();
@@ -84,6 +87,9 @@ double WalletModel::syncProgress() const {
 }
 qint64 WalletModel::connections() const {
     return state_->connections();
+}
+QString WalletModel::chain() const {
+    return QString::fromStdString(state_->chain());
 }
 bool WalletModel::isLoading() const {
     return state_->isLoading();

@@ -22,6 +22,8 @@ class WalletModel : public QObject {
     Q_PROPERTY(qint64 blockCount READ blockCount NOTIFY blockCountChanged)
     Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
     Q_PROPERTY(qint64 connections READ connections NOTIFY connectionsChanged)
+    // The node's network ("main", "test", "regtest"); empty before the node answered.
+    Q_PROPERTY(QString chain READ chain NOTIFY chainChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
@@ -49,6 +51,7 @@ public:
     qint64 blockCount() const;
     double syncProgress() const;
     qint64 connections() const;
+    QString chain() const;
     bool isLoading() const;
     bool hasError() const;
     QString errorMessage() const;
@@ -73,6 +76,7 @@ signals:
     void blockCountChanged();
     void syncProgressChanged();
     void connectionsChanged();
+    void chainChanged();
     void isLoadingChanged();
     void errorMessageChanged();
     void receiveAddressChanged();

@@ -238,6 +238,7 @@ void WalletState::fetchChainInfo() {
             if (!result)
                 return;
             self.assign(Field::blockCount, self.blockCount_, result.value().blocks);
+            self.assign(Field::chain, self.chain_, result.value().chain);
             self.assign(Field::syncProgress, self.syncProgress_,
                         result.value().verificationprogress);
         }));

@@ -43,6 +43,7 @@ public:
         plrPriceUSD,
         fiatRates,
         figuresHealth,
+        chain,
     };
 
     // Whether the balance and history on show are current. `errorMessage` keeps its own
@@ -89,6 +90,9 @@ public:
     double plrPriceUSD() const { return plrPriceUSD_; }
     const std::vector<FiatRate>& fiatRates() const { return fiatRates_; }
     const FiguresHealth& figuresHealth() const { return health_; }
+    // The node's network as "getblockchaininfo" names it ("main", "test", "regtest"); empty
+    // before the first answer.
+    const std::string& chain() const { return chain_; }
 
     // The three writes screens may make.
     void setPlrPriceUSD(double price);        // the price setting
@@ -153,6 +157,7 @@ private:
     double unconfirmedBalance_ = 0;
     std::vector<Transaction> transactions_;
     int64_t blockCount_ = 0;
+    std::string chain_;
     double syncProgress_ = 0;
     int64_t connections_ = 0;
     bool isLoading_ = false;

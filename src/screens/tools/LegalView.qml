@@ -18,14 +18,14 @@ ToolsPage {
     }
 
     component SectionHeader: AppText {
-        Layout.fillWidth: true
+        width: parent.width
         color: Theme.gold
         font.pixelSize: Theme.fontCallout
         font.bold: true
         Accessible.role: Accessible.Heading
     }
     component Subheading: AppText {
-        Layout.fillWidth: true
+        width: parent.width
         color: Theme.silver
         font.pixelSize: Theme.fontLabel
         wrapMode: Text.Wrap
@@ -36,21 +36,23 @@ ToolsPage {
         required property int index
         required property var modelData
 
-        Layout.fillWidth: true
+        width: parent.width
         implicitHeight: cardText.implicitHeight + 2 * Theme.spaceL
         radius: Theme.radiusM
         color: Theme.surface
 
-        ColumnLayout {
+        Column {
             id: cardText
 
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
             anchors.margins: Theme.spaceL
             spacing: Theme.spaceS
 
             AppText {
                 objectName: card.objectName + "Heading"
-                Layout.fillWidth: true
+                width: parent.width
                 text: card.modelData.heading
                 font.pixelSize: Theme.fontCallout
                 font.weight: Font.DemiBold
@@ -59,7 +61,7 @@ ToolsPage {
             }
             AppText {
                 objectName: card.objectName + "Body"
-                Layout.fillWidth: true
+                width: parent.width
                 text: card.modelData.body
                 color: Theme.silver
                 font.pixelSize: Theme.fontFootnote
@@ -68,12 +70,14 @@ ToolsPage {
         }
     }
 
-    ColumnLayout {
+    // Positioners, not layouts, from here on: a wrapping text in a nested layout keeps the
+    // height of its first, narrower pass and the next item lands on top of it.
+    Column {
         Layout.fillWidth: true
         spacing: Theme.spaceXS
 
         AppText {
-            Layout.fillWidth: true
+            width: parent.width
             text: qsTr("Privacy Policy & Terms")
             font.pixelSize: Theme.fontHeadline
             font.weight: Font.DemiBold
@@ -81,13 +85,14 @@ ToolsPage {
             Accessible.role: Accessible.Heading
         }
         AppText {
+            objectName: "legalSubtitle"
             text: qsTr("Pelorin")
             color: Theme.textMuted
             font.pixelSize: Theme.fontFootnote
         }
     }
 
-    ColumnLayout {
+    Column {
         Layout.fillWidth: true
         spacing: Theme.spaceM
 
@@ -113,7 +118,7 @@ ToolsPage {
         color: Theme.darkGray
     }
 
-    ColumnLayout {
+    Column {
         Layout.fillWidth: true
         spacing: Theme.spaceM
 
@@ -138,10 +143,12 @@ ToolsPage {
         border.color: Theme.darkGray
         border.width: Theme.hairline
 
-        ColumnLayout {
+        Column {
             id: notice
 
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
             anchors.margins: Theme.spaceL
             spacing: Theme.spaceS
 
@@ -152,7 +159,7 @@ ToolsPage {
                 font.bold: true
             }
             AppText {
-                Layout.fillWidth: true
+                width: parent.width
                 text: legal.noticeText
                 font.pixelSize: Theme.fontFootnote
                 wrapMode: Text.Wrap

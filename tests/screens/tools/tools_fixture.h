@@ -86,6 +86,39 @@ protected:
             QTest::keyClick(&ui->view, c.toLatin1());
     }
 
+    // No item of a column sits on the one before it or hangs out of it: a wrapping text that
+    // kept the height of a narrower pass puts what follows on top of it.
+    void expectNoOverlaps(QQuickItem* item = nullptr) {
+        if (!item) {
+            ui->settle();
+            item = ui->view.contentItem();
+        }
+        const QByteArray kind = item->metaObject()->className();
+        if (kind.contains("ColumnLayout") || kind == "QQuickColumn") {
+            QQuickItem* before = nullptr;
+            for (QQuickItem* child : item->childItems()) {
+                if (!child->isVisible() || child->height() <= 0)
+                    continue;
+                if (before) {
+                    EXPECT_LE(before->y() + before->height(), child->y() + 0.5)
+                        << before->objectName().toStdString() << " ("
+                        << before->metaObject()->className() << ") runs into "
+                        << child->objectName().toStdString() << " ("
+                        << child->metaObject()->className() << ")";
+                }
+                before = child;
+            }
+            if (before && item->height() > 0) {
+                EXPECT_LE(before->y() + before->height(), item->height() + 0.5)
+                    << before->objectName().toStdString() << " ("
+                    << before->metaObject()->className() << ") hangs out of its column";
+            }
+        }
+        for (QQuickItem* child : item->childItems())
+            if (child->isVisible())
+                expectNoOverlaps(child);
+    }
+
     // Runs the main queue and Qt's events until `done` holds; at most ten seconds.
     bool eventually(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

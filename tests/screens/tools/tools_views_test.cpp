@@ -38,6 +38,7 @@ TEST_P(EveryPage, FitsAPhoneAndStaysReadableOnADesktop) {
         EXPECT_LE(column->x() + column->width(), size.width());
         EXPECT_NEAR(column->x(), (size.width() - column->width()) / 2, 1) << "centred";
         EXPECT_EQ(flick->property("contentWidth").toReal(), flick->width()) << "no side scroll";
+        expectNoOverlaps();
     }
 }
 
@@ -123,6 +124,7 @@ TEST_F(ToolsViews, PriceSavesOnlyANumberAndSavedGoesAwayOnEveryEdit) {
     QTest::keyClick(&ui->view, Qt::Key_Return);
     EXPECT_FALSE(find("priceSaved"));
     EXPECT_EQ(text("priceError"), "Not a number");
+    expectNoOverlaps();
     EXPECT_EQ(state().plrPriceUSD(), 0.2);
 
     QTest::keyClick(&ui->view, Qt::Key_Backspace);
@@ -152,6 +154,7 @@ TEST_F(ToolsViews, ImportMasksTheKeyRefusesUndoAndWipesItAfterASuccess) {
               "Payments this key received before now appear only after the node rescans the "
               "chain. Payments from now on count at once.");
     EXPECT_EQ(text("importKeyField"), "");
+    expectNoOverlaps();
     ASSERT_TRUE(click("importKeyField"));
     QTest::keyClick(&ui->view, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(&ui->view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -166,6 +169,7 @@ TEST_F(ToolsViews, AnInvalidKeyShowsTheNodesErrorAndStaysToBeCorrected) {
     ASSERT_TRUE(eventually(
         [&] { return text("importMessage") == "RPC Error: Invalid private key encoding"; }));
     EXPECT_FALSE(find("importMessageDetail"));
+    expectNoOverlaps();
     EXPECT_EQ(text("importKeyField"), "bad");
     EXPECT_TRUE(find("importButton")->isEnabled());
 }
@@ -238,6 +242,7 @@ TEST_F(ToolsViews, LegalHasEveryHeadingInOrder) {
         EXPECT_EQ(text("termsItem" + QString::number(i) + "Heading"), terms[i]);
     }
     EXPECT_FALSE(find("privacyItem12"));
+    EXPECT_EQ(text("legalSubtitle"), "Pelorin");
     EXPECT_EQ(text("legalDateLine"), "Last Updated: March 2026  •  Effective: March 1, 2026");
 }
 

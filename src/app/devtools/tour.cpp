@@ -176,6 +176,12 @@ void Tour::buildScript() {
         [](QObject* model) { return !model->property("message").toString().isEmpty(); });
     toolsPage("AboutView.qml", "about");
     toolsPage("LegalView.qml", "legal");
+    // The end of the document, the notice and the closing line, once it is laid out.
+    toolsPage("LegalView.qml", "legal-end", {}, [this](QObject*) {
+        auto* flick = page_ ? page_->findChild<QQuickItem*>("toolsPageFlick") : nullptr;
+        const qreal end = flick ? flick->property("contentHeight").toReal() - flick->height() : 0;
+        return end > 0 && flick->setProperty("contentY", end);
+    });
 }
 
 void Tour::toolsPage(const QString& file, const QString& name,

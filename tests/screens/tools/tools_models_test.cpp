@@ -23,6 +23,9 @@ struct ProgressCase {
     double progress;
     const char* text;
 };
+void PrintTo(const ProgressCase& c, std::ostream* out) {
+    *out << '"' << c.progress << '"';
+}
 
 class SyncProgressText : public ::testing::TestWithParam<ProgressCase> {};
 
@@ -45,6 +48,9 @@ struct SyncStatusCase {
     qint64 connections;
     const char* text;
 };
+void PrintTo(const SyncStatusCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
 
 class SyncStatusLine : public ::testing::TestWithParam<SyncStatusCase> {};
 
@@ -70,6 +76,9 @@ struct AddressCase {
     int port;
     const char* text;
 };
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
 
 class NodeAddressRow : public ::testing::TestWithParam<AddressCase> {};
 
@@ -91,6 +100,9 @@ struct NetworkCase {
     const char* name;
     const char* note;
 };
+void PrintTo(const NetworkCase& c, std::ostream* out) {
+    *out << '"' << c.chain << '"';
+}
 
 class NetworkRow : public ::testing::TestWithParam<NetworkCase> {};
 
@@ -128,6 +140,9 @@ struct ParseCase {
     double price; // NaN: refused
     const char* error;
 };
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
 
 class PriceParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -165,6 +180,9 @@ struct PrefillCase {
     double price;
     const char* text;
 };
+void PrintTo(const PrefillCase& c, std::ostream* out) {
+    *out << '"' << c.price << '"';
+}
 
 class PricePrefill : public ::testing::TestWithParam<PrefillCase> {};
 
@@ -196,6 +214,9 @@ struct RowsCase {
     const char* priceRow;
     const char* valueRow;
 };
+void PrintTo(const RowsCase& c, std::ostream* out) {
+    *out << '"' << c.priceRow << '"';
+}
 
 class PriceRows : public ::testing::TestWithParam<RowsCase> {};
 
@@ -218,6 +239,9 @@ struct PlatformCase {
     const char* product;
     const char* name;
 };
+void PrintTo(const PlatformCase& c, std::ostream* out) {
+    *out << '"' << c.name << '"';
+}
 
 class PlatformRow : public ::testing::TestWithParam<PlatformCase> {};
 

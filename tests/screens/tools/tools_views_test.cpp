@@ -251,6 +251,9 @@ struct LegalFact {
     int item;
     const char* words;
 };
+void PrintTo(const LegalFact& c, std::ostream* out) {
+    *out << '"' << c.words << '"';
+}
 
 class LegalSays : public ToolsTest, public ::testing::WithParamInterface<LegalFact> {};
 

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -188,6 +190,68 @@ void Tour::buildScript() {
     shot("security-center");
     click("securityCloseButton");
     waitFor("the side menu again", [this] { return driver_.ready("sideMenu"); });
+    // The tools pages, each over the main screen as the side menu opens it.
+    waitFor("the node's chain", [this] { return !app_.wallet()->chain().isEmpty(); });
+    toolsPage("SyncBlockchainView.qml", "sync");
+    toolsPage("NodesView.qml", "nodes");
+    toolsPage("PriceSettingView.qml", "price", [](QObject* model) {
+        return model->setProperty("priceText", "0.15") && QMetaObject::invokeMethod(model, "save");
+    });
+    toolsPage("PriceSettingView.qml", "price-error", [](QObject* model) {
+        return model->setProperty("priceText", "0,15") && QMetaObject::invokeMethod(model, "save");
+    });
+    toolsPage("ImportView.qml", "import");
+    // The node's own refusal of a key it cannot read: nothing is imported.
+    toolsPage(
+        "ImportView.qml", "import-error",
+        [](QObject* model) {
+            return model->setProperty("privKey", "cNotAKey") &&
+                   QMetaObject::invokeMethod(model, "importKey");
+        },
+        [](QObject* model) { return !model->property("message").toString().isEmpty(); });
+    toolsPage("AboutView.qml", "about");
+    toolsPage("LegalView.qml", "legal");
+    // The end of the document, the notice and the closing line, once it is laid out.
+    toolsPage("LegalView.qml", "legal-end", {}, [this](QObject*) {
+        auto* flick = page_ ? page_->findChild<QQuickItem*>("toolsPageFlick") : nullptr;
+        const qreal end = flick ? flick->property("contentHeight").toReal() - flick->height() : 0;
+        return end > 0 && flick->setProperty("contentY", end);
+    });
+}
+
+void Tour::toolsPage(const QString& file, const QString& name,
+                     std::function<bool(QObject* model)> act,
+                     std::function<bool(QObject* model)> ready) {
+    steps_.push_back({"the " + name + " page", [] { return true; }, 0,
+                      [this, file, act] {
+                          QQmlEngine* engine = qmlEngine(&window_);
+                          if (!engine)
+                              return false;
+                          QQmlComponent component(
+                              engine, QUrl(QStringLiteral("qrc:/Pelorin/Screens/Tools/") + file));
+                          auto* page = qobject_cast<QQuickItem*>(component.create());
+                          if (!page) {
+                              std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+                              return false;
+                          }
+                          page->setParentItem(window_.contentItem());
+                          page->setSize(window_.contentItem()->size());
+                          page->setZ(1000);
+                          page_ = page;
+                          auto* model = page->property("model").value<QObject*>();
+                          return !act || (model && act(model));
+                      }});
+    if (ready)
+        waitFor("the " + name + " page to be ready", [this, ready] {
+            auto* model = page_ ? page_->property("model").value<QObject*>() : nullptr;
+            return model && ready(model);
+        });
+    shot(name);
+    steps_.push_back({"the " + name + " page to go", [] { return true; }, 0,
+                      [this] {
+                          delete page_.data();
+                          return true;
+                      }});
 }
 
 bool Tour::ownerCheckAvailable() {

@@ -3,12 +3,14 @@
 #include "app/devtools/ui_driver.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <vector>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace plr {
@@ -45,6 +47,11 @@ private:
     void click(const QString& objectName);
     void typeDigits(const QString& digits);
     void invoke(const QString& objectName, const char* method);
+    // A tools page laid over the window, as the side menu opens it; `act` then prepares what the
+    // picture shows, `ready` says when it shows it, and the page goes once it is pictured.
+    void toolsPage(const QString& file, const QString& name,
+                   std::function<bool(QObject* model)> act = {},
+                   std::function<bool(QObject* model)> ready = {});
     // Long enough for the shake (0.5 s) and transitions to come to rest.
     static constexpr int kSettleMs = 700;
     void shot(const QString& name, int settleMs = kSettleMs);
@@ -63,6 +70,7 @@ private:
     int pictures_ = 0;
     bool nodeAnswered_ = false;
     QTimer timer_;
+    QPointer<QQuickItem> page_;
 };
 
 } // namespace plr

@@ -20,6 +20,7 @@ fi
 expected="intro recover recover-error set-pin set-pin-confirm set-pin-mismatch lock lock-incorrect
 home send receive history send-confirm scan
 menu settings forget-server-key change-pin security-center"
+expected="$expected sync nodes price price-error import import-error about legal legal-end"
 # Where the account password can be checked, the lock screen's dialog is pictured too.
 [ "${PLR_TOUR_EXPECT_OWNER_CHECK:-}" = 1 ] && expected="$expected forgot-pin"
 for name in $expected; do

@@ -42,6 +42,8 @@ std::function<bool()> keepsField(const WalletState& s, Field field) {
         return keeps(s, [](S w) -> decltype(auto) { return w.fiatRates(); });
     case Field::figuresHealth:
         return keeps(s, [](S w) -> decltype(auto) { return w.figuresHealth(); });
+    case Field::chain:
+        return keeps(s, [](S w) -> decltype(auto) { return w.chain(); });
     }
     return [] { return false; };
 }

@@ -16,6 +16,7 @@ constexpr std::array kGlyphs{
     IconGlyph{"arrow.triangle.2.circlepath", "sync", 0xe627},
     IconGlyph{"arrow.up", "arrow_upward", 0xe5d8},
     IconGlyph{"arrow.up.circle.fill", "arrow_circle_up", 0xf182},
+    IconGlyph{"bell.fill", "notifications", 0xe7f4},
     IconGlyph{"bitcoinsign.circle", "currency_bitcoin", 0xebc5},
     IconGlyph{"checkmark", "check", 0xe5ca},
     IconGlyph{"checkmark.circle.fill", "check_circle", 0xe86c},

@@ -3,6 +3,7 @@
 #include "access/biometric_setting.h"
 #include "access/local_authentication.h"
 #include "app/app_services.h"
+#include "app/desktop_settings_model.h"
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
 #include "platform/config.h"
@@ -38,8 +39,17 @@ SettingsModel::SettingsModel(WalletModel* wallet, const Config* config, Defaults
             connect(wallet_, signal, this, &SettingsModel::reload);
     }
     connect(&serverKey_, &ServerKeyModel::changed, this, &SettingsModel::reload);
+    if (defaults_) {
+        desktop_ = std::make_unique<DesktopSettingsModel>(*defaults_);
+        connect(desktop_.get(), &DesktopSettingsModel::autoLockChanged, this,
+                &SettingsModel::reload);
+        connect(desktop_.get(), &DesktopSettingsModel::notificationsEnabledChanged, this,
+                &SettingsModel::reload);
+    }
     refresh();
 }
+
+SettingsModel::~SettingsModel() = default;
 
 bool SettingsModel::biometricsEnabled() const {
     return defaults_ && BiometricSetting(*defaults_).enabled();
@@ -164,6 +174,17 @@ std::vector<ToolRow> SettingsModel::buildRows() const {
                     "settingsBiometric",
                     "toggleBiometric",
                     biometricsAvailable_ && defaults_});
+    if (desktop_) {
+        rows.push_back({security, "clock.fill", tr("Auto-Lock"), desktop_->autoLockText(),
+                        tr("Locks the wallet after this long without input, and when the "
+                           "desktop session locks. Tap for the next choice."),
+                        "settingsAutoLock", "nextAutoLock"});
+        rows.push_back({security, "bell.fill", tr("Payment Notifications"),
+                        desktop_->notificationsEnabled() ? tr("On") : tr("Off"),
+                        tr("A desktop notice for each payment received while the window is "
+                           "in the background."),
+                        "settingsNotifications", "toggleNotifications"});
+    }
     rows.push_back({security,
                     "lock.rotation",
                     tr("Change PIN"),
@@ -190,6 +211,11 @@ void SettingsModel::perform(const QString& action) {
         BiometricSetting(*defaults_).setEnabled(!biometricsEnabled());
         emit deviceChanged();
         reload();
+    } else if (action == QLatin1String("nextAutoLock") && desktop_) {
+        const int choices = int(DesktopSettingsModel::autoLockChoices().size());
+        desktop_->setAutoLockIndex((desktop_->autoLockIndex() + 1) % choices);
+    } else if (action == QLatin1String("toggleNotifications") && desktop_) {
+        desktop_->setNotificationsEnabled(!desktop_->notificationsEnabled());
     } else if (action == QLatin1String("forgetServerKey")) {
         emit forgetServerKeyRequested();
     }

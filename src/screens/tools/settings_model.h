@@ -6,10 +6,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 namespace plr {
 
 struct Config;
 class DefaultsStore;
+class DesktopSettingsModel;
 class LocalAuthentication;
 class WalletModel;
 
@@ -29,6 +32,7 @@ public:
     // Any pointer may be null where that part is absent; each must outlive the model.
     SettingsModel(WalletModel* wallet, const Config* config, DefaultsStore* defaults,
                   ServerKeyPins* pins, LocalAuthentication* localAuth, QObject* parent = nullptr);
+    ~SettingsModel() override;
 
     ServerKeyModel* serverKey() { return &serverKey_; }
     bool biometricsAvailable() const { return biometricsAvailable_; }
@@ -60,6 +64,8 @@ private:
     DefaultsStore* defaults_;
     LocalAuthentication* localAuth_;
     ServerKeyModel serverKey_;
+    // Auto-lock and payment notifications; absent without a defaults store.
+    std::unique_ptr<DesktopSettingsModel> desktop_;
     bool biometricsAvailable_ = false;
 };
 

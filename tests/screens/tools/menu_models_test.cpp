@@ -1,5 +1,6 @@
 #include "access/biometric_setting.h"
 #include "access/pin_store.h"
+#include "app/desktop_settings_model.h"
 #include "menu_fixture.h"
 #include "screens/access/access_fixture.h"
 #include "screens/access/lock_model.h"
@@ -271,6 +272,23 @@ TEST_F(MenuModelsTest, BiometricSwitchShowsTheRealStateAndGovernsTheLock) {
     localAuth.answerAll(true);
     scheduler.runPending();
     EXPECT_TRUE(lock.unlocked());
+}
+
+// Auto-lock and notifications are settings rows too: a tap moves to the next idle time or
+// switches notices, stored where the app's auto-lock and notifier read them.
+TEST_F(MenuModelsTest, AutoLockAndNotificationRowsChangeTheStoredSettings) {
+    SettingsModel settings;
+    DesktopSettingsModel stored(core->defaults());
+    ASSERT_NE(settings.row("settingsAutoLock"), nullptr);
+    EXPECT_EQ(settings.row("settingsAutoLock")->detail, "5 minutes");
+    settings.activate("settingsAutoLock");
+    EXPECT_EQ(stored.autoLockSeconds(), 600);
+    EXPECT_EQ(settings.row("settingsAutoLock")->detail, "10 minutes");
+
+    EXPECT_EQ(settings.row("settingsNotifications")->detail, "On");
+    settings.activate("settingsNotifications");
+    EXPECT_FALSE(stored.notificationsEnabled());
+    EXPECT_EQ(settings.row("settingsNotifications")->detail, "Off");
 }
 
 // The settings action and the command line forget through the same pins: after forgetting,

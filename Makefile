@@ -29,7 +29,8 @@ run: configure
 	@bash scripts/run $(BUILD)
 
 # The suites under the sanitizers, each in a build dir of its own; any report fails the run.
-# SAN_APP=OFF leaves out the Qt app and its GUI suites; SAN_TESTS picks tests by ctest regex.
+# SAN_APP=OFF leaves out the Qt app and its GUI suites; SAN_TESTS picks tests by ctest regex and
+# SAN_TARGETS the targets to build (default: all).
 SAN_APP ?= ON
 SAN_TESTS ?= .
 SAN_COMMON = -fno-omit-frame-pointer -fno-sanitize-recover=all
@@ -39,10 +40,10 @@ SAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_st
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/sanitizer/tsan.supp
 
 test-asan: deps
-	@bash scripts/sanitize build-asan "-fsanitize=address,undefined $(SAN_COMMON)" $(SAN_APP) '$(SAN_TESTS)' $(JOBS) $(SAN_ENV)
+	@SAN_TARGETS='$(SAN_TARGETS)' bash scripts/sanitize build-asan "-fsanitize=address,undefined $(SAN_COMMON)" $(SAN_APP) '$(SAN_TESTS)' $(JOBS) $(SAN_ENV)
 
 test-tsan: deps
-	@bash scripts/sanitize build-tsan "-fsanitize=thread $(SAN_COMMON)" $(SAN_APP) '$(SAN_TESTS)' $(JOBS) $(SAN_ENV)
+	@SAN_TARGETS='$(SAN_TARGETS)' bash scripts/sanitize build-tsan "-fsanitize=thread $(SAN_COMMON)" $(SAN_APP) '$(SAN_TESTS)' $(JOBS) $(SAN_ENV)
 
 # Each parser of outside input under libFuzzer for FUZZ_SECONDS; clang is installed if missing.
 FUZZ_SECONDS ?= 60

@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         plr::applyConfigFile(config, path);
     } catch (const plr::ConfigError&) {
+        std::remove(path.c_str());
         return 0;
     }
+    std::remove(path.c_str());
     if (config.proxyPort < 1 || config.proxyPort > 65535)
         std::abort();
     if (!config.serverPin.empty() && config.serverPin.rfind("sha256//", 0) != 0)

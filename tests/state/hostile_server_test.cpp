@@ -192,6 +192,7 @@ public:
         for (auto& worker : workers)
             worker.join();
         SSL_CTX_free(ctx_);
+        SSL_CTX_free(newCtx_);
     }
 
     int port() const { return port_; }
@@ -205,7 +206,7 @@ public:
             std::lock_guard lock(mutex_);
             behaviour_ = std::move(behaviour);
             tls_ = tls;
-            if (newKey) {
+            if (newKey && !newCtx_) {
                 newCert_ = std::make_unique<TestCertificate>();
                 newCtx_ = makeContext(*newCert_);
             }

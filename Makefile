@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test bench run package clean format
+.PHONY: all deps configure build test bench run package clean format fuzz test-asan test-tsan
 
 all: build
 
@@ -32,6 +32,28 @@ package: configure
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target pelorin-wallet pelorin-cli pelorin-proxy
 	@bash scripts/run $(BUILD)
+
+# The suites under the sanitizers, each in a build dir of its own; any report fails the run.
+# SAN_APP=OFF leaves out the Qt app and its GUI suites; SAN_TESTS picks tests by ctest regex and
+# SAN_TARGETS the targets to build (default: all).
+SAN_APP ?= ON
+SAN_TESTS ?= .
+SAN_COMMON = -fno-omit-frame-pointer -fno-sanitize-recover=all
+SAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizer/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/sanitizer/tsan.supp
+
+test-asan: deps
+	@SAN_TARGETS='$(SAN_TARGETS)' bash scripts/sanitize build-asan "-fsanitize=address,undefined $(SAN_COMMON)" $(SAN_APP) '$(SAN_TESTS)' $(JOBS) $(SAN_ENV)
+
+test-tsan: deps
+	@SAN_TARGETS='$(SAN_TARGETS)' bash scripts/sanitize build-tsan "-fsanitize=thread $(SAN_COMMON)" $(SAN_APP) '$(SAN_TESTS)' $(JOBS) $(SAN_ENV)
+
+# Each parser of outside input under libFuzzer for FUZZ_SECONDS; clang is installed if missing.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

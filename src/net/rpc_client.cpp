@@ -59,6 +59,10 @@ template <class T> Result<T> interpretBody(const std::string& method, const Http
     try {
         response = decodeResponse<T>(answer.body);
     } catch (const DecodeError& e) {
+        // An error page of a proxy or load balancer says more by its status than by its body.
+        if (answer.status >= 300)
+            return PLRError::decoding("The server answered HTTP " + std::to_string(answer.status) +
+                                      " instead of a node answer");
         return PLRError::decoding(e.what());
     }
     if (response->result)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace plr {
@@ -72,8 +73,21 @@ std::optional<double> parseCoinAmount(const std::string& text) {
     return value;
 }
 
+namespace {
+// Past this many satoshis llround has no int64 answer and returns INT64_MIN, which turned an
+// amount of 1e20 coins into a negative count that passed the balance check.
+constexpr double kSatoshiLimit = 9.2e18;
+} // namespace
+
 int64_t satoshis(double coins) {
-    return std::llround(coins * 1e8);
+    const double scaled = coins * 1e8;
+    if (std::isnan(scaled))
+        return 0;
+    if (scaled >= kSatoshiLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (scaled <= -kSatoshiLimit)
+        return std::numeric_limits<int64_t>::min();
+    return std::llround(scaled);
 }
 
 std::string decimalText(double value, int decimals) {
@@ -106,7 +120,8 @@ std::string signedCoinText(double coins) {
 }
 
 double roundToSatoshi(double coins) {
-    if (!std::isfinite(coins))
+    // Beyond the satoshi range a double has no eight decimals to round anyway.
+    if (!std::isfinite(coins) || std::fabs(coins * 1e8) >= kSatoshiLimit)
         return coins;
     return static_cast<double>(std::llround(coins * 1e8)) / 1e8;
 }

@@ -159,7 +159,7 @@ TEST_F(NodeTest, AnswersAreJudgedByTheirBodyExceptARefusal) {
         {"401 with a JSON body", 401, R"({"result":"txid1"})", PLRError::Kind::unauthorized,
          "The server refused this wallet's credentials"},
         {"HTML error page", 404, "<html><body>Not Found</body></html>", PLRError::Kind::decoding,
-         ""},
+         "The server answered HTTP 404 instead of a node answer"},
         {"id as text", 200, R"({"result":"txid1","error":null,"id":"1"})", PLRError::Kind::decoding,
          ""},
         {"result of the wrong type", 200, R"({"result":12,"error":null,"id":1})",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace plr {
 namespace {
@@ -82,6 +83,27 @@ TEST(AmountText, RoundsToWholeSatoshis) {
     EXPECT_EQ(roundToSatoshi(0.1 + 0.2), 0.3);
     EXPECT_EQ(roundToSatoshi(12.5), 12.5);
     EXPECT_EQ(roundToSatoshi(0.123456789), 0.12345679);
+}
+
+// A huge typed amount once rounded to a negative figure and counted as negative satoshis, so it
+// passed "not above the balance" and would have been sent as a negative amount.
+TEST(AmountText, HugeAmountsKeepTheirSignAndSaturate) {
+    struct Case {
+        const char* text;
+        int64_t satoshis;
+    };
+    for (const Case& c : {Case{"1e20", INT64_MAX}, Case{"99999999999999999999", INT64_MAX},
+                          Case{"-1e20", INT64_MIN}, Case{"92233720368", INT64_MAX},
+                          Case{"90000000000", 9000000000000000000}}) {
+        SCOPED_TRACE(c.text);
+        const auto amount = parseCoinAmount(c.text);
+        ASSERT_TRUE(amount);
+        EXPECT_EQ(satoshis(*amount), c.satoshis);
+        EXPECT_EQ(roundToSatoshi(*amount), *amount);
+        EXPECT_EQ(std::signbit(roundToSatoshi(*amount)), std::signbit(*amount));
+    }
+    EXPECT_GT(satoshis(1e20), satoshis(5.0));
+    EXPECT_EQ(satoshis(std::nan("")), 0);
 }
 
 TEST(AmountText, CoinTextsInTheirThreeForms) {

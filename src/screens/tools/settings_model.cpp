@@ -6,6 +6,7 @@
 #include "app/desktop_settings_model.h"
 #include "app/pelorin_app.h"
 #include "app/wallet_model.h"
+#include "node_facts.h"
 #include "platform/config.h"
 #include "state/amount_text.h"
 #include "state/wallet_core.h"
@@ -83,23 +84,15 @@ QString SettingsModel::peersFor(qint64 connections) {
 }
 
 QString SettingsModel::networkFor(const QString& chain) {
-    if (chain.isEmpty())
-        return tr("Not known yet");
-    if (chain == QLatin1String("main"))
-        return tr("Mainnet");
-    if (chain == QLatin1String("test"))
-        return tr("Testnet");
-    if (chain == QLatin1String("regtest"))
-        return tr("Regtest");
-    if (chain == QLatin1String("signet"))
-        return tr("Signet");
-    // A name this build does not know is shown as the node gave it, never as a guess.
-    return chain.left(32);
+    // The pages' one rule for the name, with the settings list's own word for "no answer yet".
+    return chain.isEmpty() ? tr("Not known yet") : nodefacts::networkName(chain);
 }
 
 QString SettingsModel::serverFor(const QString& host, int port) {
-    const QString shown = host.contains(u':') ? "[" + host + "]" : host;
-    return shown + ":" + QString::number(port);
+    Config config;
+    config.proxyHost = host.toStdString();
+    config.proxyPort = port;
+    return nodefacts::nodeAddress(config);
 }
 
 QString SettingsModel::biometricFor(bool available, bool enabled) {

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SettingsDetailTest, ::testing::Values(
     DetailCase{"Signet", [] { return SettingsModel::networkFor("signet"); }, "Signet"},
     DetailCase{"OtherChainAsGiven", [] { return SettingsModel::networkFor("plrnet"); }, "plrnet"},
     DetailCase{"LongChainCut", [] { return SettingsModel::networkFor(QString(500, 'x')); },
-               "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+               "xxxxxxxxxxxxxxxxxxxxxxx\u2026"},
     DetailCase{"Server", [] { return SettingsModel::serverFor("node.pelorin.me", 8444); },
                "node.pelorin.me:8444"},
     DetailCase{"ServerOtherPort", [] { return SettingsModel::serverFor("127.0.0.1", 18444); },

@@ -9,11 +9,17 @@ namespace plr::testing {
 // tests fail on any.
 class QmlWarnings {
 public:
+    // Recorders may overlap (a new view built before the old one goes): only the first installs
+    // the handler and the last restores the one before it, so `record` never calls itself.
     QmlWarnings() {
         list().clear();
-        previous() = qInstallMessageHandler(record);
+        if (live()++ == 0)
+            previous() = qInstallMessageHandler(record);
     }
-    ~QmlWarnings() { qInstallMessageHandler(previous()); }
+    ~QmlWarnings() {
+        if (--live() == 0)
+            qInstallMessageHandler(previous());
+    }
     QmlWarnings(const QmlWarnings&) = delete;
     QmlWarnings& operator=(const QmlWarnings&) = delete;
 
@@ -24,6 +30,10 @@ private:
         static QStringList warnings;
         return warnings;
     }
+    static int& live() {
+        static int recorders = 0;
+        return recorders;
+    }
     static QtMessageHandler& previous() {
         static QtMessageHandler handler = nullptr;
         return handler;
@@ -31,7 +41,8 @@ private:
     static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (type != QtDebugMsg && type != QtInfoMsg)
             list().append(message);
-        previous()(type, context, message);
+        if (previous())
+            previous()(type, context, message);
     }
 };
 

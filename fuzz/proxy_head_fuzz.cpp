@@ -90,6 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (buffer.size() > kReadBufferLimit)
             std::abort();
+        // Two framings at once would let something in front of the proxy see another request
+        // boundary than the proxy does.
+        if (message.count(http::field::content_length) > 0 &&
+            message.count(http::field::transfer_encoding) > 0)
+            std::abort();
 
         http::read(wire, buffer, *parser, ec);
         const ReadOutcome body = judgeBody(ec);

@@ -2,6 +2,7 @@
 
 #include "request_handler.h"
 #include "request_log.h"
+#include "request_reading.h"
 #include "tls_identity.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -34,23 +35,12 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// Limits on the request head. The parser enforces the byte limit as it reads, so no head,
-// however it is split or terminated, grows past it.
-constexpr size_t kHeaderLimit = 8 * 1024;
-constexpr size_t kTargetLimit = 4 * 1024;
-constexpr size_t kFieldLimit = 64;
-// Bytes read ahead of the parser; the body goes into the request, capped by its own limit.
-constexpr size_t kReadBufferLimit = 32 * 1024;
 constexpr auto kShutdownTimeout = std::chrono::seconds(2);
 
 // TLS 1.2 with forward secrecy and an AEAD only; TLS 1.3 offers nothing else.
 constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                                       "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                                       "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
-
-bool isParseError(const beast::error_code& ec) {
-    return ec.category() == http::make_error_code(http::error::bad_method).category();
-}
 
 } // namespace
 
@@ -155,33 +145,25 @@ private:
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
 
     void readHead() {
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
-        parser_->body_limit(server_.config.maxBodyBytes);
+        resetRequestParser(parser_, server_.config.maxBodyBytes);
         http::async_read_header(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, size_t) { self->onHead(ec); });
     }
 
-    void onHead(beast::error_code ec) {
-        if (ec == http::error::end_of_stream || ec == http::error::partial_message)
-            return close();
-        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-            // The parser takes the request line once it is whole: no target yet means the line
-            // itself was too long.
-            return refuse(parser_->get().target().empty() ? 414 : 431);
-        if (ec == http::error::body_limit)
-            return refuse(413);
-        if (isParseError(ec))
-            return refuse(400);
-        if (ec)
-            return close();
-        const auto& head = parser_->get();
-        if (head.target().size() > kTargetLimit)
-            return refuse(414);
-        if (std::distance(head.begin(), head.end()) > static_cast<std::ptrdiff_t>(kFieldLimit))
-            return refuse(431);
+    // Ends the connection, with an answer when the outcome has one; false to go on.
+    bool stopsHere(const ReadOutcome& outcome) {
+        if (outcome.next == ReadOutcome::Next::close)
+            close();
+        else if (outcome.next == ReadOutcome::Next::refuse)
+            refuse(outcome.status);
+        return outcome.next != ReadOutcome::Next::proceed;
+    }
 
+    void onHead(beast::error_code ec) {
+        if (stopsHere(judgeHead(ec, *parser_)))
+            return;
+        const auto& head = parser_->get();
         lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             auto interim = std::make_shared<http::response<http::empty_body>>(
@@ -204,22 +186,12 @@ private:
     }
 
     void onBody(beast::error_code ec) {
-        if (ec == http::error::partial_message)
-            return close();
-        if (ec == http::error::body_limit)
-            return refuse(413);
-        if (isParseError(ec))
-            return refuse(400);
-        if (ec)
-            return close();
+        if (stopsHere(judgeBody(ec)))
+            return;
         start_ = Clock::now();
         lowest().expires_never(); // the node's own time-out bounds the wait
-        auto& message = parser_->get();
-        const std::string_view target = message.target();
-        HttpRequest request{
-            std::string(message.method_string()), std::string(target.substr(0, target.find('?'))),
-            std::string(message[http::field::authorization]), std::move(message.body()), address_};
-        keepAlive_ = message.keep_alive();
+        HttpRequest request = takeRequest(*parser_, address_);
+        keepAlive_ = parser_->get().keep_alive();
         // A call is served on this thread while another one stays free for every other
         // connection: no hand-over to a worker and back, which costs two thread wake-ups.
         // More calls at once wait for the node on the workers.

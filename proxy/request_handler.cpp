@@ -42,11 +42,11 @@ void HttpResponse::setHeader(std::string name, std::string value) {
 }
 
 struct RequestHandler::Impl {
-    Impl(const ProxyConfig& config, Log warn)
+    Impl(const ProxyConfig& config, Log warn, NodeTransport transport)
         : config(config), warn(std::move(warn)),
           node(config.node, std::chrono::seconds(config.nodeConnectTimeoutSeconds),
                std::chrono::seconds(config.nodeTimeoutSeconds),
-               static_cast<size_t>(config.workerThreads)),
+               static_cast<size_t>(config.workerThreads), std::move(transport)),
           store(config.devicesDb), policy(config.builtinUser, config.builtinPassword,
                                           config.builtinWallet, config.builtinMethods),
           walletLoader(node), residency(walletLoader, static_cast<size_t>(config.walletsLoadedMax),
@@ -211,8 +211,8 @@ struct RequestHandler::Impl {
     PriceFile prices;
 };
 
-RequestHandler::RequestHandler(const ProxyConfig& config, Log warn)
-    : impl_(std::make_unique<Impl>(config, std::move(warn))) {}
+RequestHandler::RequestHandler(const ProxyConfig& config, Log warn, NodeTransport transport)
+    : impl_(std::make_unique<Impl>(config, std::move(warn), std::move(transport))) {}
 
 RequestHandler::~RequestHandler() = default;
 

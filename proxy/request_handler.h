@@ -37,7 +37,8 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     // Opens the devices database; throws DeviceStoreError. `warn` gets problems worth a look.
-    RequestHandler(const ProxyConfig& config, Log warn);
+    // `transport`, when given, carries the calls to the node instead of config.node.
+    RequestHandler(const ProxyConfig& config, Log warn, NodeTransport transport = {});
     ~RequestHandler();
     RequestHandler(const RequestHandler&) = delete;
     RequestHandler& operator=(const RequestHandler&) = delete;

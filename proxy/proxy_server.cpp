@@ -220,6 +220,10 @@ private:
             std::string(message.method_string()), std::string(target.substr(0, target.find('?'))),
             std::string(message[http::field::authorization]), std::move(message.body()), address_};
         keepAlive_ = message.keep_alive();
+        // What the node has no part in is answered here at once, never queued behind calls
+        // that wait for it (a wallet load can hold every worker for seconds).
+        if (!RequestHandler::waitsForNode(request))
+            return respond(server_.handler.handle(request));
         // A call is served on this thread while another one stays free for every other
         // connection: no hand-over to a worker and back, which costs two thread wake-ups.
         // More calls at once wait for the node on the workers.

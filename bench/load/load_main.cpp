@@ -56,6 +56,7 @@ their values or the proxy's defaults unless --proxy-set names them.
   --devnode-dir DIR      use the running devnode in DIR (else one of its own is started)
   --proxy-set KEY=JSON   a proxy config key for the run, e.g. wallets_loaded_max=2000;
                          repeatable
+  --proxy-log FILE       keep the proxy's log (one line per request, with its time) there
   --fail-on-error        exit 1 when any refresh or registration failed
   --help                 this text
 
@@ -70,6 +71,7 @@ struct Options {
     double maxMinutes = 60;
     std::string devnodeDir;
     std::vector<std::pair<std::string, json>> proxySet;
+    std::string proxyLog;
     bool failOnError = false;
 };
 
@@ -129,6 +131,8 @@ std::optional<Options> parse(int argc, char** argv) {
             set(options.maxMinutes, 0.1, 24 * 60);
         else if (arg == "--devnode-dir")
             options.devnodeDir = value;
+        else if (arg == "--proxy-log")
+            options.proxyLog = value;
         else if (arg == "--proxy-set") {
             const auto eq = value.find('=');
             ok = eq != std::string::npos && eq > 0;
@@ -307,11 +311,16 @@ int run(const Options& options) {
         throw std::runtime_error("cannot make a temp directory");
     struct RemoveOnExit {
         std::string path;
+        std::string keepLog;
         ~RemoveOnExit() {
             std::error_code ignored;
+            if (!keepLog.empty())
+                std::filesystem::copy_file(path + "/proxy.log", keepLog,
+                                           std::filesystem::copy_options::overwrite_existing,
+                                           ignored);
             std::filesystem::remove_all(path, ignored);
         }
-    } removeDir{dir};
+    } removeDir{dir, options.proxyLog};
 
     const json config = loadProxyConfig(devnodeDir, dir, options);
     std::ofstream(dir + "/proxy.json") << config.dump(2);

@@ -264,21 +264,23 @@ struct StepRow {
     double p50 = 0, p99 = 0;
     long proxyRssKb = 0, nodeRssKb = 0, toolRssKb = 0;
     double proxyCpu = 0, nodeCpu = 0, toolCpu = 0; // percent of one core
+    double loadAverage = 0; // the machine's, over the last minute: others share the cores
     int failed = 0;
     std::map<std::string, int> failures;
 };
 
 void printHeader() {
-    std::printf("%8s %9s %9s %9s %12s %12s %9s %9s %9s %7s\n", "devices", "refreshes", "p50_ms",
+    std::printf("%8s %9s %9s %9s %12s %12s %9s %9s %9s %6s %7s\n", "devices", "refreshes", "p50_ms",
                 "p99_ms", "proxy_rss_mb", "node_rss_mb", "proxy_cpu", "node_cpu", "tool_cpu",
-                "failed");
+                "load1", "failed");
     std::fflush(stdout);
 }
 
 void printRow(const StepRow& row) {
-    std::printf("%8d %9zu %9.1f %9.1f %12.1f %12.1f %8.1f%% %8.1f%% %8.1f%% %7d\n", row.devices,
-                row.refreshes, row.p50 * 1e3, row.p99 * 1e3, row.proxyRssKb / 1024.0,
-                row.nodeRssKb / 1024.0, row.proxyCpu, row.nodeCpu, row.toolCpu, row.failed);
+    std::printf("%8d %9zu %9.1f %9.1f %12.1f %12.1f %8.1f%% %8.1f%% %8.1f%% %6.1f %7d\n",
+                row.devices, row.refreshes, row.p50 * 1e3, row.p99 * 1e3, row.proxyRssKb / 1024.0,
+                row.nodeRssKb / 1024.0, row.proxyCpu, row.nodeCpu, row.toolCpu, row.loadAverage,
+                row.failed);
     for (const auto& [kind, count] : row.failures)
         std::printf("           %d x %s\n", count, kind.c_str());
     std::fflush(stdout);
@@ -411,6 +413,7 @@ int run(const Options& options) {
             row.toolRssKb = toolAfter->rssKb;
             row.toolCpu = (toolAfter->cpuSeconds - toolBefore->cpuSeconds) / wall * 100;
         }
+        std::ifstream("/proc/loadavg") >> row.loadAverage;
         if (!headerShown) {
             printHeader();
             headerShown = true;

@@ -192,6 +192,10 @@ private:
         lowest().expires_never(); // the node's own time-out bounds the wait
         HttpRequest request = takeRequest(*parser_, address_);
         keepAlive_ = parser_->get().keep_alive();
+        // What the node has no part in is answered here at once, never queued behind calls
+        // that wait for it (a wallet load can hold every worker for seconds).
+        if (!RequestHandler::waitsForNode(request))
+            return respond(server_.handler.handle(request));
         // A call is served on this thread while another one stays free for every other
         // connection: no hand-over to a worker and back, which costs two thread wake-ups.
         // More calls at once wait for the node on the workers.

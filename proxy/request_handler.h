@@ -48,6 +48,9 @@ public:
     void connectNode();
 
     HttpResponse handle(const HttpRequest& request);
+    // False for requests answered without the node (the price file, unknown routes): those need
+    // not queue behind calls that wait for it.
+    static bool waitsForNode(const HttpRequest& request) { return request.method == "POST"; }
 
 private:
     struct Impl;

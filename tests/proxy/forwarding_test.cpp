@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace plr::proxy::testing {
 namespace {
@@ -438,6 +440,40 @@ TEST(ForwardingDeadlines, AConnectionThatStallsIsClosed) {
         }
         EXPECT_TRUE(tls.closedByPeerInTime()) << c.name;
     }
+}
+
+// The price file needs no node: it is served at once while every call the proxy lets wait for
+// the node at one time is waiting for a slow one (as when wallets load), not queued behind them.
+TEST(ForwardingBusyNode, ThePriceFileIsServedWhileEveryCallWaitsForTheNode) {
+    FakeNode node;
+    ProxyHarness proxy{node.port(), [](ProxyConfig& c) { c.workerThreads = 2; }};
+    std::ofstream(proxy.config.priceFile) << R"({"usdPrice":0.05})";
+    proxy.start();
+    node.clear();
+    node.answer("getblockchaininfo",
+                {200, R"({"result":{},"error":null,"id":1})", std::chrono::seconds(2)});
+    // One more than can wait for the node at once: the worker threads, or one per core.
+    const int waiting = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    const int kSlowCalls = waiting + 1;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> calls;
+    for (int i = 0; i < kSlowCalls; ++i)
+        calls.emplace_back([&] {
+            if (proxy.post("/", R"({"id":1,"method":"getblockchaininfo"})"))
+                ++answered;
+        });
+    for (int i = 0; i < 200 && node.requests().size() < static_cast<size_t>(waiting); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(node.requests().size(), static_cast<size_t>(waiting)) << "the calls did not wait";
+    const auto price = proxy.client()->Get("/gbp.json");
+    const int answeredBefore = answered.load();
+    for (auto& call : calls)
+        call.join();
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->status, 200);
+    EXPECT_EQ(price->body, R"({"usdPrice":0.05})");
+    EXPECT_EQ(answeredBefore, 0) << "the price waited for the node's answers";
+    EXPECT_EQ(answered.load(), kSlowCalls);
 }
 
 } // namespace

@@ -220,15 +220,17 @@ private:
             std::string(message.method_string()), std::string(target.substr(0, target.find('?'))),
             std::string(message[http::field::authorization]), std::move(message.body()), address_};
         keepAlive_ = message.keep_alive();
-        // A call is served on this thread while another one stays free for every other
-        // connection: no hand-over to a worker and back, which costs two thread wake-ups.
-        // More calls at once wait for the node on the workers.
+        // A quick call is served on this thread while another one stays free for every other
+        // connection: no hand-over to a worker and back, which costs two thread wake-ups. More
+        // calls at once, and any that may wait long, wait for the node on the workers.
         if (server_.inlineCalls.fetch_add(1) < static_cast<int>(server_.ioThreads) - 1) {
-            HttpResponse response = server_.handler.handle(request);
+            auto response = server_.handler.handleQuickly(request);
             --server_.inlineCalls;
-            return respond(std::move(response));
+            if (response)
+                return respond(std::move(*response));
+        } else {
+            --server_.inlineCalls;
         }
-        --server_.inlineCalls;
         asio::post(server_.workers, [self = shared_from_this(), request = std::move(request)] {
             HttpResponse response = self->server_.handler.handle(request);
             asio::post(self->lowest().get_executor(),

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     void connectNode();
 
     HttpResponse handle(const HttpRequest& request);
+
+    // The answer when it needs no slow work: no password hash, no wallet load, no registration,
+    // and a method the node has lately answered within a few milliseconds. Otherwise nullopt
+    // and nothing was done: handle() serves it on a thread that may wait.
+    std::optional<HttpResponse> handleQuickly(const HttpRequest& request);
 
 private:
     struct Impl;

@@ -36,6 +36,10 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kShutdownTimeout = std::chrono::seconds(2);
+// After a refusal, how long and how much of the rest of the request is read and dropped.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr size_t kLingerBytes = 4 * 1024 * 1024;
+constexpr size_t kLingerPiece = 16 * 1024;
 
 // TLS 1.2 with forward secrecy and an AEAD only; TLS 1.3 offers nothing else.
 constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
@@ -196,15 +200,17 @@ private:
         // that wait for it (a wallet load can hold every worker for seconds).
         if (!RequestHandler::waitsForNode(request))
             return respond(server_.handler.handle(request));
-        // A call is served on this thread while another one stays free for every other
-        // connection: no hand-over to a worker and back, which costs two thread wake-ups.
-        // More calls at once wait for the node on the workers.
+        // A quick call is served on this thread while another one stays free for every other
+        // connection: no hand-over to a worker and back, which costs two thread wake-ups. More
+        // calls at once, and any that may wait long, wait for the node on the workers.
         if (server_.inlineCalls.fetch_add(1) < static_cast<int>(server_.ioThreads) - 1) {
-            HttpResponse response = server_.handler.handle(request);
+            auto response = server_.handler.handleQuickly(request);
             --server_.inlineCalls;
-            return respond(std::move(response));
+            if (response)
+                return respond(std::move(*response));
+        } else {
+            --server_.inlineCalls;
         }
-        --server_.inlineCalls;
         asio::post(server_.workers, [self = shared_from_this(), request = std::move(request)] {
             HttpResponse response = self->server_.handler.handle(request);
             asio::post(self->lowest().get_executor(),
@@ -239,16 +245,21 @@ private:
         res->keep_alive(false);
         res->prepare_payload();
         rpcMethod_.clear();
-        write(res, false);
+        write(res, false, true);
     }
 
-    void write(const std::shared_ptr<http::response<http::string_body>>& res, bool again) {
+    // `linger`: the client may still be sending what was refused.
+    void write(const std::shared_ptr<http::response<http::string_body>>& res, bool again,
+               bool linger = false) {
         lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
         http::async_write(
-            stream_, *res, [self = shared_from_this(), res, again](beast::error_code ec, size_t) {
+            stream_, *res,
+            [self = shared_from_this(), res, again, linger](beast::error_code ec, size_t) {
                 self->logRequest(res->result_int());
                 if (ec)
                     return self->close();
+                if (linger)
+                    return self->lingerClose();
                 if (!again)
                     return self->shutdown();
                 self->lowest().expires_after(
@@ -263,6 +274,27 @@ private:
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
         server_.log(formatRequestLog({head.method_string(), target.substr(0, target.find('?')),
                                       rpcMethod_, static_cast<int>(status), ms}));
+    }
+
+    // Closing a socket with unread input resets the connection, and a reset can destroy the
+    // answer before the client has read it: a client still writing a refused body would see
+    // only the reset. So the write side is closed first and the input is read and dropped,
+    // within bounds, until the client is done.
+    void lingerClose() {
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        lowest().expires_after(kLingerTime);
+        buffer_.clear();
+        drain();
+    }
+    void drain() {
+        lowest().async_read_some(buffer_.prepare(kLingerPiece),
+                                 [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                     self->drained_ += n;
+                                     if (ec || self->drained_ >= kLingerBytes)
+                                         return self->close();
+                                     self->drain();
+                                 });
     }
 
     void shutdown() {
@@ -283,6 +315,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keepAlive_ = false;
     size_t served_ = 0;
+    size_t drained_ = 0;
     Clock::time_point start_;
     std::string rpcMethod_;
 };

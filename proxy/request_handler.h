@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     // False for requests answered without the node (the price file, unknown routes): those need
     // not queue behind calls that wait for it.
     static bool waitsForNode(const HttpRequest& request) { return request.method == "POST"; }
+
+    // The answer when it needs no slow work: no password hash, no wallet load, no registration,
+    // and a method the node has lately answered within a few milliseconds. Otherwise nullopt
+    // and nothing was done: handle() serves it on a thread that may wait.
+    std::optional<HttpResponse> handleQuickly(const HttpRequest& request);
 
 private:
     struct Impl;

@@ -3,9 +3,9 @@
 #include "rpc_route.h"
 #include "secrets.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -20,8 +20,19 @@ AccessPolicy::AccessPolicy(std::string builtinUser, std::string builtinPassword,
       builtinWallet_(std::move(builtinWallet)),
       builtinMethods_(builtinMethods.begin(), builtinMethods.end()),
       dummyVerifier_(makePasswordVerifier(randomHex(20))) {
-    if (RAND_bytes(tagKey_.data(), static_cast<int>(tagKey_.size())) != 1)
+    std::array<unsigned char, 32> key{};
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
         throw std::runtime_error("the random number generator failed");
+    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    tagMac_.reset(hmac ? EVP_MAC_CTX_new(hmac) : nullptr);
+    EVP_MAC_free(hmac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_END};
+    const bool keyed = tagMac_ && EVP_MAC_init(tagMac_.get(), key.data(), key.size(), params) == 1;
+    OPENSSL_cleanse(key.data(), key.size());
+    if (!keyed)
+        throw std::runtime_error("HMAC-SHA256 is unavailable");
 }
 
 void AccessPolicy::setDevice(const std::string& user, const std::string& wallet,
@@ -30,12 +41,19 @@ void AccessPolicy::setDevice(const std::string& user, const std::string& wallet,
     devices_[user] = Device{wallet, verifier, std::nullopt};
 }
 
+void AccessPolicy::MacFree::operator()(EVP_MAC_CTX* ctx) const {
+    EVP_MAC_CTX_free(ctx);
+}
+
 AccessPolicy::Tag AccessPolicy::tag(const std::string& password) const {
     Tag out{};
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), tagKey_.data(), static_cast<int>(tagKey_.size()),
-         reinterpret_cast<const unsigned char*>(password.data()), password.size(), out.data(),
-         &size);
+    size_t size = 0;
+    std::unique_ptr<EVP_MAC_CTX, MacFree> mac(EVP_MAC_CTX_dup(tagMac_.get()));
+    if (!mac ||
+        EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(password.data()),
+                       password.size()) != 1 ||
+        EVP_MAC_final(mac.get(), out.data(), &size, out.size()) != 1)
+        throw std::runtime_error("HMAC-SHA256 failed");
     return out;
 }
 

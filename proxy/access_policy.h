@@ -3,7 +3,10 @@
 #include "basic_auth.h"
 #include "secrets.h"
 
+#include <openssl/types.h>
+
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -59,7 +62,12 @@ private:
     std::string builtinWallet_;
     std::set<std::string, std::less<>> builtinMethods_;
     std::string dummyVerifier_; // checked for unknown users
-    std::array<unsigned char, 32> tagKey_{};
+    // HMAC keyed once with a random key; each tag starts from a copy. HMAC() would look the
+    // algorithms up and key them again on every request.
+    struct MacFree {
+        void operator()(EVP_MAC_CTX* ctx) const;
+    };
+    std::unique_ptr<EVP_MAC_CTX, MacFree> tagMac_;
     mutable std::mutex mutex_;
     mutable std::unordered_map<std::string, Device> devices_;
 };

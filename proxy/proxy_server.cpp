@@ -13,7 +13,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -184,6 +187,15 @@ private:
     }
 
     void readBody() {
+        // A client that writes the head and the body apart, with Nagle on, holds the body back
+        // until the head is acknowledged, and Linux delays that acknowledgement by 40 ms or more
+        // while it has nothing to send. Acknowledging at once removes the stall.
+        const auto length = parser_->content_length();
+        if (!length || buffer_.size() < *length) {
+            int one = 1;
+            ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &one,
+                         sizeof one);
+        }
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });

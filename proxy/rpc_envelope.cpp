@@ -2,7 +2,15 @@
 
 namespace plr::proxy {
 
-bool jsonDepthWithin(std::string_view text, size_t maxDepth) {
+namespace {
+
+struct Shape {
+    bool depthWithin = true;
+    size_t outerCommas = 0; // commas directly inside the outermost array or object
+};
+
+Shape scan(std::string_view text, size_t maxDepth) {
+    Shape shape;
     size_t depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -17,17 +25,37 @@ bool jsonDepthWithin(std::string_view text, size_t maxDepth) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth)
-                return false;
+            if (++depth > maxDepth) {
+                shape.depthWithin = false;
+                return shape;
+            }
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == ',' && depth == 1) {
+            ++shape.outerCommas;
         }
     }
-    return true;
+    return shape;
+}
+
+constexpr const char* kForwarded[] = {"jsonrpc", "id", "method", "params"};
+
+bool forwarded(const std::string& key) {
+    for (const char* name : kForwarded)
+        if (key == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool jsonDepthWithin(std::string_view text, size_t maxDepth) {
+    return scan(text, maxDepth).depthWithin;
 }
 
 std::variant<RpcCall, RpcReject> parseRpcCall(std::string_view body) {
-    if (!jsonDepthWithin(body))
+    const Shape shape = scan(body, kMaxJsonDepth);
+    if (!shape.depthWithin)
         return RpcReject{400, kInvalidRequest, "JSON nested too deeply", nullptr};
     nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
     if (request.is_discarded())
@@ -39,11 +67,19 @@ std::variant<RpcCall, RpcReject> parseRpcCall(std::string_view body) {
     if (method == request.end() || !method->is_string())
         return RpcReject{400, kInvalidRequest, "Method must be a string", id};
 
+    // The body goes as it came when the parsed object is all of it: only members that are
+    // forwarded, each once (as many members as outer commas allow; a duplicate key would have
+    // been merged by the parser). Else it is rebuilt from what was checked.
+    bool asSent = request.size() == shape.outerCommas + 1;
+    for (auto it = request.begin(); asSent && it != request.end(); ++it)
+        asSent = forwarded(it.key());
+    if (asSent)
+        return RpcCall{std::move(id), method->get<std::string>(), std::string(body)};
     nlohmann::json forward = nlohmann::json::object();
-    for (const char* key : {"jsonrpc", "id", "method", "params"})
+    for (const char* key : kForwarded)
         if (const auto it = request.find(key); it != request.end())
             forward[key] = *it;
-    return RpcCall{id, method->get<std::string>(), forward.dump()};
+    return RpcCall{std::move(id), method->get<std::string>(), forward.dump()};
 }
 
 std::string rpcErrorBody(int code, std::string_view message, const nlohmann::json& id) {

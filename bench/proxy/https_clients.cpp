@@ -8,12 +8,13 @@
 
 namespace plr::proxy::bench {
 
-LeanTlsClient::LeanTlsClient(int port, std::string authorization)
-    : authorization_(std::move(authorization)) {
+LeanTlsClient::LeanTlsClient(int port, std::string authorization, bool headApart)
+    : authorization_(std::move(authorization)), headApart_(headApart) {
     ctx_ = SSL_CTX_new(TLS_client_method());
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!headApart_)
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -34,12 +35,19 @@ LeanTlsClient::~LeanTlsClient() {
 }
 
 long LeanTlsClient::post(const std::string& path, const std::string& body) {
-    const std::string request =
+    const std::string head =
         "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + authorization_ +
         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\n\r\n" + body;
-    if (SSL_write(ssl_, request.data(), static_cast<int>(request.size())) <= 0)
-        return 0;
+        "\r\n\r\n";
+    if (headApart_) {
+        if (SSL_write(ssl_, head.data(), static_cast<int>(head.size())) <= 0 ||
+            SSL_write(ssl_, body.data(), static_cast<int>(body.size())) <= 0)
+            return 0;
+    } else {
+        const std::string request = head + body;
+        if (SSL_write(ssl_, request.data(), static_cast<int>(request.size())) <= 0)
+            return 0;
+    }
     std::string data;
     size_t headerEnd = std::string::npos;
     size_t length = 0;

@@ -23,12 +23,15 @@ protected:
 // by its length. The difference to the direct path is then the proxy's.
 class LeanTlsClient : public HttpsClient {
 public:
-    LeanTlsClient(int port, std::string authorization);
+    // `headApart`: as many generic clients do, the head and the body in two writes, with Nagle
+    // left on.
+    LeanTlsClient(int port, std::string authorization, bool headApart = false);
     ~LeanTlsClient() override;
     long post(const std::string& path, const std::string& body) override;
 
 private:
     std::string authorization_;
+    bool headApart_;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
     int fd_ = -1;

@@ -179,6 +179,29 @@ void BM_ListTransactions100GenericClient(benchmark::State& state) {
     }
     state.counters["direct_median_us"] = median(samples);
 }
+// A client that writes the head and the body apart with Nagle on, beside one that writes them
+// together: the body waits for the proxy to acknowledge the head, which must not take the
+// delayed-ACK time.
+void BM_GetWalletInfoHeadAndBodyApart(benchmark::State& state) {
+    bench::LeanTlsClient apart(setup->proxyPort, setup->appAuthorization, true);
+    std::vector<double> together, split;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const long status = setup->proxy->post(setup->proxyPath, kGetWalletInfo);
+        const auto t1 = Clock::now();
+        const long apartStatus = apart.post(setup->proxyPath, kGetWalletInfo);
+        const auto t2 = Clock::now();
+        if (status != 200 || apartStatus != 200)
+            return state.SkipWithError("a call failed");
+        together.push_back(microseconds(t1 - t0));
+        split.push_back(microseconds(t2 - t1));
+    }
+    state.counters["together_median_us"] = median(together);
+    state.counters["apart_median_us"] = median(split);
+    std::printf("getwalletinfo, head and body apart: %8.1f us, together %8.1f us (x%.2f)\n",
+                median(split), median(together), median(split) / median(together));
+}
+
 // Calls answered per second when `clients` keep-alive clients call "getwalletinfo" at once, each
 // on its own connection, made before the clock starts. Failed calls are counted, not timed out.
 struct Rate {
@@ -253,6 +276,7 @@ void BM_Concurrent50KeepAliveClients(benchmark::State& state) {
 BENCHMARK(BM_GetWalletInfo)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTransactions100)->Iterations(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListTransactions100GenericClient)->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetWalletInfoHeadAndBodyApart)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Concurrent50KeepAliveClients)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -482,6 +482,9 @@ std::vector<Attack> attacks() {
                  }
              });
              EXPECT_LT(slowest, 1s) << "slowest legitimate call while the connections were held";
+             std::printf("[attack] slowest legitimate call while bare connections were held: "
+                         "%.0f ms\n",
+                         std::chrono::duration<double, std::milli>(slowest).count());
              for (int fd : fds) {
                  seen.add(closedByPeer(fd) ? std::nullopt : std::optional<int>(kLetIn));
                  ::close(fd);

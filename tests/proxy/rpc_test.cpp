@@ -101,6 +101,37 @@ TEST(RpcEnvelope, ADuplicateMethodKeyCannotSmuggleASecondMethod) {
     EXPECT_EQ(call.forwardBody.find("dumpprivkey"), std::string::npos);
 }
 
+// What the node gets: the client's bytes when they hold nothing but checked members, each once;
+// else a body rebuilt from what was checked.
+TEST(RpcEnvelope, TheBodyGoesAsSentOnlyWhenItHoldsJustTheCheckedMembersOnce) {
+    struct Case {
+        std::string name;
+        std::string body;
+        bool asSent;
+    };
+    const Case cases[] = {
+        {"the app's call", R"({"jsonrpc":"1.0","id":1,"method":"getwalletinfo","params":[]})",
+         true},
+        {"spacing kept", "{ \"method\" : \"getwalletinfo\" ,\n \"id\":1 }", true},
+        {"commas inside values do not count",
+         R"({"method":"listtransactions","params":["*,x",[1,2],{"a":1,"b":2}],"id":"1,2"})", true},
+        {"an unknown member", R"({"method":"getwalletinfo","id":1,"x":1})", false},
+        {"a duplicate method", R"({"method":"dumpprivkey","method":"getwalletinfo"})", false},
+        {"a duplicate spelled with an escape",
+         R"({"method":"getwalletinfo","meth\u006fd":"dumpprivkey"})", false},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseRpcCall(c.body);
+        const auto* call = std::get_if<RpcCall>(&parsed);
+        ASSERT_NE(call, nullptr) << c.name;
+        EXPECT_EQ(call->forwardBody == c.body, c.asSent) << c.name;
+        // Either way the node sees exactly the method that was checked.
+        const json forwarded = json::parse(call->forwardBody);
+        EXPECT_EQ(forwarded["method"], call->method) << c.name;
+        EXPECT_LE(forwarded.size(), 4u) << c.name;
+    }
+}
+
 std::string nested(size_t depth, const std::string& open = "[", const std::string& close = "]") {
     std::string text;
     for (size_t i = 0; i < depth; ++i)

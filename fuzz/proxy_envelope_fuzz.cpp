@@ -287,9 +287,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr std::array<NodeMode, 8> modes = {
         NodeMode::normal,       NodeMode::normal,      NodeMode::normal,  NodeMode::walletDropped,
         NodeMode::refusesProxy, NodeMode::unreachable, NodeMode::timeout, NodeMode::html};
-    r.node.mode = modes[choice >> 5];
-    r.node.droppedOnce = false;
-    r.node.calls.clear();
+    {
+        std::lock_guard lock(r.node.mutex);
+        r.node.mode = modes[choice >> 5];
+        r.node.droppedOnce = false;
+        r.node.calls.clear();
+    }
 
     const HttpResponse response = r.handler->handle(request);
 
@@ -297,13 +300,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort(); // an exception escaped the rules
     if (response.status < 100 || response.status > 599)
         std::abort();
+    std::vector<NodeCall> calls;
+    bool dropped = false;
+    {
+        std::lock_guard lock(r.node.mutex);
+        calls = r.node.calls;
+        dropped = r.node.droppedOnce;
+    }
     size_t forwarded = 0;
-    for (const auto& call : r.node.calls) {
+    for (const auto& call : calls) {
         checkReachedNode(call, pair, request.path);
         forwarded += !isProxyOwnCall(json::parse(call.body)["method"].get<std::string>());
     }
     // Sent again only after the node said it had dropped the wallet.
-    if (request.path != "/api/register" && forwarded > (r.node.droppedOnce ? 2u : 1u))
+    if (request.path != "/api/register" && forwarded > (dropped ? 2u : 1u))
         std::abort();
     // What the proxy writes itself is JSON; the node's own answers pass as they came.
     if (forwarded == 0 && !response.body.empty() && request.path != "/gbp.json" &&

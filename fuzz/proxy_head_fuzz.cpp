@@ -90,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (buffer.size() > kReadBufferLimit)
             std::abort();
-        // Two framings at once would let something in front of the proxy see another request
-        // boundary than the proxy does.
-        if (message.count(http::field::content_length) > 0 &&
-            message.count(http::field::transfer_encoding) > 0)
+        // One framing, known: something in front of the proxy must find the same end of the
+        // request as the proxy does.
+        if (message.count(http::field::transfer_encoding) > 0 &&
+            (!parser->chunked() || message.count(http::field::content_length) > 0))
             std::abort();
 
         http::read(wire, buffer, *parser, ec);

@@ -36,6 +36,11 @@ ReadOutcome judgeHead(const boost::beast::error_code& ec, const RequestParser& p
     if (ec)
         return {Next::close};
     const auto& head = parser.get();
+    // Framed by a coding other than chunked, a request's length cannot be known; framed two ways,
+    // whatever stands in front of the proxy may find another end of it than the proxy does.
+    if (head.count(http::field::transfer_encoding) > 0 &&
+        (!parser.chunked() || head.count(http::field::content_length) > 0))
+        return {Next::refuse, 400};
     if (head.target().size() > kTargetLimit)
         return {Next::refuse, 414};
     if (std::distance(head.begin(), head.end()) > static_cast<std::ptrdiff_t>(kFieldLimit))

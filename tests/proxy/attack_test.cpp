@@ -392,6 +392,22 @@ std::vector<Attack> attacks() {
                                     std::string(1 << 20, 'a') + "\r\na\r\n0\r\n\r\n");
          },
          {400, 413}},
+        {"a length given two ways: an unknown coding beside a Content-Length",
+         [](RunningProxy& p) {
+             const std::string body = R"({"id":1,"method":"getwalletinfo"})";
+             return sendOnce(p, "POST " + kWalletPath + " HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                                    authorization() + "\r\nTransfer-Encoding: xchunked\r\n" +
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                    body);
+         },
+         {400}},
+        {"a coding other than chunked, whose length cannot be known",
+         [](RunningProxy& p) {
+             return sendOnce(p, "POST " + kWalletPath + " HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                                    authorization() + "\r\nTransfer-Encoding: gzip\r\n\r\n" +
+                                    R"({"id":1,"method":"getwalletinfo"})");
+         },
+         {400}},
         {"10000 header fields",
          [](RunningProxy& p) {
              std::string head = "GET /gbp.json HTTP/1.1\r\n";

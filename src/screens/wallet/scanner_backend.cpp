@@ -14,12 +14,12 @@ ScannerBackend* scannerBackend() {
     static ScannerBackend* backend = nullptr;
     std::call_once(once, [] {
         // A program run from the build tree takes the plugin built beside it; an installed one
-        // takes the installed plugin.
-        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        const bool inBuildTree =
-            program.startsWith(QDir(QStringLiteral(PLR_BUILD_ROOT)).canonicalPath() + '/');
-        const QString dir =
-            inBuildTree ? QStringLiteral(PLR_BUILD_PLUGIN_DIR) : QStringLiteral(PLR_PLUGIN_DIR);
+        // takes the plugin installed with it, whatever the prefix (bin/.. /lib/pelorin-wallet).
+        const QFileInfo program(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+        const bool inBuildTree = program.filePath().startsWith(
+            QDir(QStringLiteral(PLR_BUILD_ROOT)).canonicalPath() + '/');
+        const QString dir = inBuildTree ? QStringLiteral(PLR_BUILD_PLUGIN_DIR)
+                                        : program.dir().filePath(QStringLiteral(PLR_PLUGIN_RELDIR));
         QPluginLoader loader(dir + QStringLiteral("/libplr_scanner_backend.so"));
         QObject* plugin = loader.instance();
         backend = qobject_cast<ScannerBackend*>(plugin);

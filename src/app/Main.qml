@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Pelorin
 import Pelorin.Ui
 
-// The one window, phone-shaped, always dark.
-ApplicationWindow {
+// The one window, phone-shaped, always dark. A template, not a styled control: the screens dress
+// their own controls, so the style's libraries load only with a page that uses a styled one.
+T.ApplicationWindow {
     objectName: "appWindow"
     width: 390
     height: 844

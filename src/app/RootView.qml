@@ -53,14 +53,20 @@ Item {
         }
     }
 
-    PasswordDialog {
-        readonly property var prompt: PelorinApp.passwordPrompt
+    // Made when first asked for, then kept.
+    Loader {
+        active: PelorinApp.passwordPrompt.active || item !== null
+        sourceComponent: Item {
+            PasswordDialog {
+                readonly property var prompt: PelorinApp.passwordPrompt
 
-        parent: root
-        visible: prompt.active
-        title: qsTr("Enter the password for %1").arg(prompt.userName)
-        message: prompt.reason
-        onSubmitted: password => prompt.submit(password)
-        onCancelled: prompt.cancel()
+                parent: root
+                visible: prompt.active
+                title: qsTr("Enter the password for %1").arg(prompt.userName)
+                message: prompt.reason
+                onSubmitted: password => prompt.submit(password)
+                onCancelled: prompt.cancel()
+            }
+        }
     }
 }

@@ -9,7 +9,7 @@
 namespace plr {
 
 // Keychain items in the desktop's login keyring through the Secret Service (GNOME Keyring,
-// KWallet), by libsecret. Each item carries the profile's id, so profiles never share items.
+// KWallet), over D-Bus. Each item carries the profile's id, so profiles never share items.
 class SecretServiceKeychainStore final : public KeychainStore {
 public:
     // Null, with the reason in `why`, when the session bus offers no Secret Service.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,41 @@ TEST(SecretServiceKeychain, SavesLoadsReplacesAndRemovesPerProfile) {
     EXPECT_FALSE(store->load(kService, "plr_rpc_pass"));
     EXPECT_TRUE(store->remove(kService, "plr_rpc_pass")) << "nothing to remove is no failure";
     EXPECT_EQ(store->items(), std::vector<ItemKey>{});
+}
+
+// secret-tool speaks to the keyring through libsecret, as earlier releases of the wallet did:
+// items they stored must still be found, and what is saved now must read back there, which
+// also proves the encrypted session's key and padding agree with another client's.
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+    }
+    return out;
+}
+
+TEST(SecretServiceKeychain, ReadsAndWritesTheSameItemsAsLibsecret) {
+    auto store = keyring("profile-libsecret");
+    ASSERT_TRUE(store);
+    const std::string item =
+        "xdg:schema me.pelorin.wallet.Item profile profile-libsecret service " + kService +
+        " account ";
+    shell("printf '%s' 'stored by libsecret ✓' | secret-tool store --label=old " + item + "old");
+    EXPECT_EQ(store->load(kService, "old"), "stored by libsecret ✓");
+
+    // Lengths around the cipher's 16-byte block, where padding goes wrong first.
+    for (const std::string& value : {std::string(15, 'a'), std::string(16, 'b'),
+                                     std::string(17, 'c'), std::string("päss ✓"), std::string()}) {
+        SCOPED_TRACE(value.size());
+        ASSERT_TRUE(store->save(kService, "new", value));
+        EXPECT_EQ(shell("secret-tool lookup " + item + "new"), value);
+    }
+    EXPECT_TRUE(store->remove(kService, "old"));
+    EXPECT_EQ(shell("secret-tool search --all " + item + "old 2>&1"), "");
 }
 
 TEST(SecretServiceKeychain, FirstStartMovesTheFileItemsAndLeavesNoTraceInTheProfile) {

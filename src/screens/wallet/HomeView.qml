@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Pelorin.Ui
 import Pelorin.Ui.Controls
@@ -285,7 +284,23 @@ Rectangle {
         }
     }
 
-    TransactionDetailsView {
+    // Made on the first row opened, then kept.
+    Loader {
         id: details
+
+        function show(entry) {
+            active = true;
+            item.dialog.show(entry);
+        }
+
+        anchors.fill: parent
+        active: false
+        sourceComponent: Item {
+            readonly property alias dialog: dialog
+
+            TransactionDetailsView {
+                id: dialog
+            }
+        }
     }
 }

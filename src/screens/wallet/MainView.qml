@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Pelorin.Ui
 import Pelorin.Ui.Controls
@@ -99,8 +99,14 @@ Rectangle {
                 Repeater {
                     model: mainModel.tabs
 
-                    AbstractButton {
+                    T.AbstractButton {
                         id: tabButton
+
+                        // Sized by its content, as the styled button is.
+                        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                                implicitContentWidth + leftPadding + rightPadding)
+                        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                                 implicitContentHeight + topPadding + bottomPadding)
 
                         required property int tab
                         required property string title
@@ -149,11 +155,20 @@ Rectangle {
         onDismissed: mainModel.dismissScanner()
     }
 
-    SideMenuView {
+    // Made on first opening, then kept: Home's start pays nothing for the menu and its pages.
+    Loader {
         id: sideMenu
 
+        function open() {
+            active = true;
+            item.open();
+        }
+
         anchors.fill: parent
-        onTabRequested: tab => mainModel.selectedTab = tab
-        onLockRequested: root.lockRequested()
+        active: false
+        sourceComponent: SideMenuView {
+            onTabRequested: tab => mainModel.selectedTab = tab
+            onLockRequested: root.lockRequested()
+        }
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Pelorin.Ui
 import Pelorin.Ui.Controls
@@ -7,8 +7,12 @@ import Pelorin.Screens.Wallet
 
 // A quiet line while the last balance or history refresh failed, so old figures never pass
 // for current ones. A tap shows the error; the next good refresh takes it away.
-AbstractButton {
+T.AbstractButton {
     id: banner
+
+    // Sized by its content, as the styled button is.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
 
     required property HomeModel model
     property bool expanded: false

@@ -1,13 +1,17 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Pelorin.Ui
 import Pelorin.Ui.Controls
 
 // One history entry: direction badge, counterparty, date, early confirmations, signed amount.
 // Every text and colour comes from the model's row; this only lays them out.
-AbstractButton {
+T.AbstractButton {
     id: row
+
+    // Sized by its content, as the styled button is.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
 
     required property int index
     required property string counterparty

@@ -1,27 +1,8 @@
 #include "screens/wallet/qr_frame_decoder.h"
 
-#define ZX_USE_UTF8 1
-#include <ReadBarcode.h>
+#include "screens/wallet/scanner_backend.h"
 
 namespace plr {
-namespace {
-
-std::optional<std::string> read(const QImage& lum) {
-    const auto hints = ZXing::DecodeHints()
-                           .setFormats(ZXing::BarcodeFormat::QRCode)
-                           .setTryHarder(true)
-                           .setTryRotate(true);
-    // Rows of a QImage are padded: the stride is bytesPerLine, not the width.
-    const auto result =
-        ZXing::ReadBarcode(ZXing::ImageView(lum.constBits(), lum.width(), lum.height(),
-                                            ZXing::ImageFormat::Lum, int(lum.bytesPerLine())),
-                           hints);
-    if (!result.isValid())
-        return std::nullopt;
-    return result.text();
-}
-
-} // namespace
 
 std::optional<std::string> decodeQrCode(const QImage& image) {
     if (image.isNull())
@@ -29,12 +10,13 @@ std::optional<std::string> decodeQrCode(const QImage& image) {
     QImage lum = image.format() == QImage::Format_Grayscale8
                      ? image
                      : image.convertToFormat(QImage::Format_Grayscale8);
-    if (lum.isNull())
+    ScannerBackend* backend = scannerBackend();
+    if (lum.isNull() || !backend)
         return std::nullopt;
-    if (auto text = read(lum))
+    if (auto text = backend->readQrCode(lum))
         return text;
     lum.invertPixels();
-    return read(lum);
+    return backend->readQrCode(lum);
 }
 
 QrFrameDecoder::QrFrameDecoder(std::function<void(Outcome)> done)

@@ -2,14 +2,9 @@
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
-#include <QVideoSink>
 
 #include <functional>
 #include <memory>
-
-class QCamera;
-class QMediaCaptureSession;
 
 namespace plr {
 
@@ -27,29 +22,9 @@ public:
     virtual bool start(FrameHandler onFrame, std::function<void()> onFailure) = 0;
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
-    // Where the preview is drawn; the camera's frames go there and to the handler.
-    virtual void setPreview(QVideoSink*) {}
-};
-
-// The system's default camera through Qt Multimedia.
-class QtScannerCamera final : public ScannerCamera {
-public:
-    QtScannerCamera();
-    ~QtScannerCamera() override;
-
-    bool start(FrameHandler onFrame, std::function<void()> onFailure) override;
-    void stop() override;
-    bool isRunning() const override;
-    void setPreview(QVideoSink* sink) override;
-
-private:
-    std::unique_ptr<QMediaCaptureSession> session_;
-    std::unique_ptr<QCamera> camera_;
-    std::unique_ptr<QVideoSink> ownSink_;
-    QPointer<QVideoSink> preview_;
-    QMetaObject::Connection frames_;
-    QMetaObject::Connection failures_;
-    bool running_ = false;
+    // Where the preview is drawn (a QVideoSink); the camera's frames go there and to the
+    // handler.
+    virtual void setPreview(QObject*) {}
 };
 
 } // namespace plr

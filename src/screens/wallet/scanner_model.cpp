@@ -4,11 +4,11 @@
 #include "app/payment_link.h"
 #include "app/pelorin_app.h"
 #include "platform/scheduler.h"
+#include "screens/wallet/scanner_backend.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QVideoSink>
 
 namespace plr {
 namespace {
@@ -37,7 +37,8 @@ QImage bounded(const QImage& image) {
 } // namespace
 
 ScannerModel::ScannerModel(QObject* parent)
-    : ScannerModel(appScheduler(), std::make_unique<QtScannerCamera>(), parent) {}
+    : ScannerModel(appScheduler(), scannerBackend() ? scannerBackend()->makeCamera() : nullptr,
+                   parent) {}
 
 ScannerModel::ScannerModel(Scheduler& scheduler, std::unique_ptr<ScannerCamera> camera,
                            QObject* parent)
@@ -67,7 +68,7 @@ bool ScannerModel::cameraRunning() const {
     return camera_ && camera_->isRunning();
 }
 
-void ScannerModel::setVideoSink(QVideoSink* sink) {
+void ScannerModel::setVideoSink(QObject* sink) {
     if (sink == videoSink_)
         return;
     videoSink_ = sink;

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -30,7 +29,8 @@ class ScannerModel : public QObject {
     // Still looking for a code: false once one is read, or the scanner finished.
     Q_PROPERTY(bool reading READ reading NOTIFY readingChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
-    Q_PROPERTY(QVideoSink* videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
+    // The preview's QVideoSink.
+    Q_PROPERTY(QObject* videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
     Q_PROPERTY(QString instructionText READ instructionText CONSTANT)
     Q_PROPERTY(QString backText READ backText CONSTANT)
     Q_PROPERTY(QString unavailableText READ unavailableText CONSTANT)
@@ -62,8 +62,8 @@ public:
     bool finished() const { return finished_; }
     bool reading() const { return !finished_ && !detected_; }
     QString message() const { return message_; }
-    QVideoSink* videoSink() const { return videoSink_; }
-    void setVideoSink(QVideoSink* sink);
+    QObject* videoSink() const { return videoSink_; }
+    void setVideoSink(QObject* sink);
     QString instructionText() const { return tr("Scan PLR Address QR Code"); }
     QString backText() const { return tr("\u2190 Back"); }
     QString unavailableText() const { return tr("Camera unavailable"); }
@@ -106,7 +106,7 @@ private:
     const double windowFraction = windowFractionValue;
     Scheduler& scheduler_;
     std::unique_ptr<ScannerCamera> camera_;
-    QPointer<QVideoSink> videoSink_;
+    QPointer<QObject> videoSink_;
     bool cameraAvailable_ = true;
     bool detected_ = false; // a code was read; its delivery is on its way
     bool finished_ = false;

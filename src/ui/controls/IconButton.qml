@@ -1,10 +1,16 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Pelorin.Ui
 
 // A tappable symbol. `label` is what a screen reader announces.
-AbstractButton {
+T.AbstractButton {
     id: control
+
+    // Sized by its content, as the styled button is.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
 
     property string symbol
     property string label

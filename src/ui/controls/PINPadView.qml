@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Pelorin.Ui
 
@@ -26,8 +26,14 @@ Item {
         Repeater {
             model: root.keys
 
-            AbstractButton {
+            T.AbstractButton {
                 id: key
+
+                // Sized by its content, as the styled button is.
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                        implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                         implicitContentHeight + topPadding + bottomPadding)
 
                 required property var modelData
 

@@ -51,9 +51,11 @@ test-tsan: deps
 	@SAN_TARGETS='$(SAN_TARGETS)' bash scripts/sanitize build-tsan "-fsanitize=thread $(SAN_COMMON)" $(SAN_APP) '$(SAN_TESTS)' $(JOBS) $(SAN_ENV)
 
 # Each parser of outside input under libFuzzer for FUZZ_SECONDS; clang is installed if missing.
+# FUZZ_TARGETS picks some of them by name.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 fuzz:
-	@bash scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(JOBS)
+	@bash scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(JOBS) '$(FUZZ_TARGETS)'
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -72,6 +72,19 @@ std::optional<Grant> AccessPolicy::authorize(const Credentials& credentials) con
     return Grant{wallet, false};
 }
 
+std::optional<Grant> AccessPolicy::authorizeFromCache(const Credentials& credentials) const {
+    if (builtinOn_ && digestsEqual(secretDigest(credentials.user), builtinUserDigest_) &&
+        digestsEqual(secretDigest(credentials.password), builtinPasswordDigest_))
+        return Grant{builtinWallet_, true};
+    const Tag presented = tag(credentials.password);
+    std::lock_guard lock(mutex_);
+    const auto it = devices_.find(credentials.user);
+    if (it != devices_.end() && it->second.verified &&
+        CRYPTO_memcmp(it->second.verified->data(), presented.data(), presented.size()) == 0)
+        return Grant{it->second.wallet, false};
+    return std::nullopt;
+}
+
 std::optional<std::string> AccessPolicy::walletFor(const Credentials& credentials) const {
     auto grant = authorize(credentials);
     if (!grant)

@@ -35,6 +35,10 @@ public:
     // Every refusal costs one password hash, whether the user is known or not, so that the
     // time of an answer does not tell which user names exist.
     std::optional<Grant> authorize(const Credentials& credentials) const;
+    // authorize() without the password hash: the grant of the built-in pair or of a device whose
+    // password was verified before; nullopt when only authorize() can tell, for a known user
+    // and an unknown one alike.
+    std::optional<Grant> authorizeFromCache(const Credentials& credentials) const;
     std::optional<std::string> walletFor(const Credentials& credentials) const;
     bool allows(const Grant& grant, const std::string& method) const;
 

@@ -25,9 +25,10 @@ std::string readCookie(const std::string& path) {
 } // namespace
 
 NodeClient::NodeClient(NodeEndpoint endpoint, std::chrono::milliseconds connectTimeout,
-                       std::chrono::milliseconds requestTimeout, size_t maxIdle)
+                       std::chrono::milliseconds requestTimeout, size_t maxIdle,
+                       NodeTransport transport)
     : endpoint_(std::move(endpoint)), connectTimeout_(connectTimeout),
-      requestTimeout_(requestTimeout), maxIdle_(maxIdle) {
+      requestTimeout_(requestTimeout), maxIdle_(maxIdle), transport_(std::move(transport)) {
     if (endpoint_.cookieFile.empty()) {
         authorization_ = basic(endpoint_.user, endpoint_.password);
     } else {
@@ -115,6 +116,8 @@ NodeReply NodeClient::postOnce(const std::string& path, const std::string& body,
 }
 
 NodeReply NodeClient::post(const std::string& path, const std::string& body, Delivery delivery) {
+    if (transport_)
+        return transport_(path, body);
     NodeReply reply = postOnce(path, body, delivery);
     // A restarted node writes a new cookie; a refused call ran nothing, so it can be sent again.
     if (reply.status == 401 && reloadCookie())

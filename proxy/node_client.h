@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -39,13 +40,18 @@ struct NodeError : std::runtime_error {
 
 class NodeConnection;
 
+// Carries one call to the node's RPC port and back. Empty: HTTP to the configured endpoint;
+// another one stands in where no node runs, with no socket opened.
+using NodeTransport = std::function<NodeReply(const std::string& path, const std::string& body)>;
+
 // Keeps persistent connections to the node's RPC port (TCP_NODELAY, keep-alive), one per
 // concurrent request: a connection is taken from the idle set for one request and put back
 // after it, so requests never wait for each other here. Safe from any thread.
 class NodeClient {
 public:
     NodeClient(NodeEndpoint endpoint, std::chrono::milliseconds connectTimeout,
-               std::chrono::milliseconds requestTimeout, size_t maxIdle = 64);
+               std::chrono::milliseconds requestTimeout, size_t maxIdle = 64,
+               NodeTransport transport = {});
     ~NodeClient();
     NodeClient(const NodeClient&) = delete;
     NodeClient& operator=(const NodeClient&) = delete;
@@ -74,6 +80,7 @@ private:
     std::chrono::milliseconds connectTimeout_;
     std::chrono::milliseconds requestTimeout_;
     size_t maxIdle_;
+    NodeTransport transport_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<NodeConnection>> idle_;
     std::string authorization_; // "Basic ..." for the current credentials

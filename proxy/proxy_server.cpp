@@ -2,6 +2,7 @@
 
 #include "request_handler.h"
 #include "request_log.h"
+#include "request_reading.h"
 #include "rpc_envelope.h"
 #include "tls_identity.h"
 
@@ -35,23 +36,16 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// Limits on the request head. The parser enforces the byte limit as it reads, so no head,
-// however it is split or terminated, grows past it.
-constexpr size_t kHeaderLimit = 8 * 1024;
-constexpr size_t kTargetLimit = 4 * 1024;
-constexpr size_t kFieldLimit = 64;
-// Bytes read ahead of the parser; the body goes into the request, capped by its own limit.
-constexpr size_t kReadBufferLimit = 32 * 1024;
 constexpr auto kShutdownTimeout = std::chrono::seconds(2);
+// After a refusal, how long and how much of the rest of the request is read and dropped.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr size_t kLingerBytes = 4 * 1024 * 1024;
+constexpr size_t kLingerPiece = 16 * 1024;
 
 // TLS 1.2 with forward secrecy and an AEAD only; TLS 1.3 offers nothing else.
 constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                                       "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                                       "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
-
-bool isParseError(const beast::error_code& ec) {
-    return ec.category() == http::make_error_code(http::error::bad_method).category();
-}
 
 } // namespace
 
@@ -157,33 +151,25 @@ private:
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
 
     void readHead() {
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
-        parser_->body_limit(server_.config.maxBodyBytes);
+        resetRequestParser(parser_, server_.config.maxBodyBytes);
         http::async_read_header(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, size_t) { self->onHead(ec); });
     }
 
-    void onHead(beast::error_code ec) {
-        if (ec == http::error::end_of_stream || ec == http::error::partial_message)
-            return close();
-        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-            // The parser takes the request line once it is whole: no target yet means the line
-            // itself was too long.
-            return refuse(parser_->get().target().empty() ? 414 : 431);
-        if (ec == http::error::body_limit)
-            return refuse(413);
-        if (isParseError(ec))
-            return refuse(400);
-        if (ec)
-            return close();
-        const auto& head = parser_->get();
-        if (head.target().size() > kTargetLimit)
-            return refuse(414);
-        if (std::distance(head.begin(), head.end()) > static_cast<std::ptrdiff_t>(kFieldLimit))
-            return refuse(431);
+    // Ends the connection, with an answer when the outcome has one; false to go on.
+    bool stopsHere(const ReadOutcome& outcome) {
+        if (outcome.next == ReadOutcome::Next::close)
+            close();
+        else if (outcome.next == ReadOutcome::Next::refuse)
+            refuse(outcome.status);
+        return outcome.next != ReadOutcome::Next::proceed;
+    }
 
+    void onHead(beast::error_code ec) {
+        if (stopsHere(judgeHead(ec, *parser_)))
+            return;
+        const auto& head = parser_->get();
         lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             auto interim = std::make_shared<http::response<http::empty_body>>(
@@ -206,35 +192,27 @@ private:
     }
 
     void onBody(beast::error_code ec) {
-        if (ec == http::error::partial_message)
-            return close();
-        if (ec == http::error::body_limit)
-            return refuse(413);
-        if (isParseError(ec))
-            return refuse(400);
-        if (ec)
-            return close();
+        if (stopsHere(judgeBody(ec)))
+            return;
         start_ = Clock::now();
         lowest().expires_never(); // the node's own time-out bounds the wait
-        auto& message = parser_->get();
-        const std::string_view target = message.target();
-        HttpRequest request{
-            std::string(message.method_string()), std::string(target.substr(0, target.find('?'))),
-            std::string(message[http::field::authorization]), std::move(message.body()), address_};
-        keepAlive_ = message.keep_alive();
+        HttpRequest request = takeRequest(*parser_, address_);
+        keepAlive_ = parser_->get().keep_alive();
         // What the node has no part in is answered here at once, never queued behind calls
         // that wait for it (a wallet load can hold every worker for seconds).
         if (!RequestHandler::waitsForNode(request))
             return respond(server_.handler.handle(request));
-        // A call is served on this thread while another one stays free for every other
-        // connection: no hand-over to a worker and back, which costs two thread wake-ups.
-        // More calls at once wait for the node on the workers.
+        // A quick call is served on this thread while another one stays free for every other
+        // connection: no hand-over to a worker and back, which costs two thread wake-ups. More
+        // calls at once, and any that may wait long, wait for the node on the workers.
         if (server_.inlineCalls.fetch_add(1) < static_cast<int>(server_.ioThreads) - 1) {
-            HttpResponse response = server_.handler.handle(request);
+            auto response = server_.handler.handleQuickly(request);
             --server_.inlineCalls;
-            return respond(std::move(response));
+            if (response)
+                return respond(std::move(*response));
+        } else {
+            --server_.inlineCalls;
         }
-        --server_.inlineCalls;
         if (server_.queuedCalls.fetch_add(1) >= server_.config.maxQueuedCalls) {
             --server_.queuedCalls;
             return respond(busy());
@@ -285,16 +263,21 @@ private:
         res->keep_alive(false);
         res->prepare_payload();
         rpcMethod_.clear();
-        write(res, false);
+        write(res, false, true);
     }
 
-    void write(const std::shared_ptr<http::response<http::string_body>>& res, bool again) {
+    // `linger`: the client may still be sending what was refused.
+    void write(const std::shared_ptr<http::response<http::string_body>>& res, bool again,
+               bool linger = false) {
         lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
         http::async_write(
-            stream_, *res, [self = shared_from_this(), res, again](beast::error_code ec, size_t) {
+            stream_, *res,
+            [self = shared_from_this(), res, again, linger](beast::error_code ec, size_t) {
                 self->logRequest(res->result_int());
                 if (ec)
                     return self->close();
+                if (linger)
+                    return self->lingerClose();
                 if (!again)
                     return self->shutdown();
                 self->lowest().expires_after(
@@ -309,6 +292,27 @@ private:
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
         server_.log(formatRequestLog({head.method_string(), target.substr(0, target.find('?')),
                                       rpcMethod_, static_cast<int>(status), ms}));
+    }
+
+    // Closing a socket with unread input resets the connection, and a reset can destroy the
+    // answer before the client has read it: a client still writing a refused body would see
+    // only the reset. So the write side is closed first and the input is read and dropped,
+    // within bounds, until the client is done.
+    void lingerClose() {
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        lowest().expires_after(kLingerTime);
+        buffer_.clear();
+        drain();
+    }
+    void drain() {
+        lowest().async_read_some(buffer_.prepare(kLingerPiece),
+                                 [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                     self->drained_ += n;
+                                     if (ec || self->drained_ >= kLingerBytes)
+                                         return self->close();
+                                     self->drain();
+                                 });
     }
 
     void shutdown() {
@@ -329,6 +333,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keepAlive_ = false;
     size_t served_ = 0;
+    size_t drained_ = 0;
     Clock::time_point start_;
     std::string rpcMethod_;
 };

@@ -14,7 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace plr::proxy {
@@ -42,11 +46,11 @@ void HttpResponse::setHeader(std::string name, std::string value) {
 }
 
 struct RequestHandler::Impl {
-    Impl(const ProxyConfig& config, Log warn)
+    Impl(const ProxyConfig& config, Log warn, NodeTransport transport)
         : config(config), warn(std::move(warn)),
           node(config.node, std::chrono::seconds(config.nodeConnectTimeoutSeconds),
                std::chrono::seconds(config.nodeTimeoutSeconds),
-               static_cast<size_t>(config.workerThreads)),
+               static_cast<size_t>(config.workerThreads), std::move(transport)),
           store(config.devicesDb), policy(config.builtinUser, config.builtinPassword,
                                           config.builtinWallet, config.builtinMethods),
           walletLoader(node), residency(walletLoader, static_cast<size_t>(config.walletsLoadedMax),
@@ -84,18 +88,42 @@ struct RequestHandler::Impl {
         res.setContent(*content, "application/json");
     }
 
-    void handleRpc(const HttpRequest& req, HttpResponse& res) {
+    // Whether the node has lately answered `method` fast enough to wait for it on a thread that
+    // other connections share. A method not yet seen counts as slow.
+    bool answersQuickly(const std::string& method) {
+        std::lock_guard lock(latencyMutex);
+        const auto it = recentMs.find(method);
+        return it != recentMs.end() && it->second < kQuickCallMs;
+    }
+    void noteLatency(const std::string& method, double ms) {
+        std::lock_guard lock(latencyMutex);
+        // Only allowed methods get here, so the map stays as small as the allow-list.
+        auto [it, added] = recentMs.try_emplace(method, ms);
+        if (!added)
+            it->second += (ms - it->second) / 4;
+    }
+
+    // `quick`: serve only what needs no password hash, no wallet load and no slow node call;
+    // false means nothing was done and the request should come again without `quick`.
+    bool handleRpc(const HttpRequest& req, HttpResponse& res, bool quick) {
         const auto route = parseRpcRoute(req.path);
         if (!route) {
             res.status = 404;
-            return;
+            return true;
         }
         const auto credentials = parseBasicAuth(req.authorization);
-        const auto grant = credentials ? policy.authorize(*credentials) : std::nullopt;
+        std::optional<Grant> grant;
+        if (credentials) {
+            grant = policy.authorizeFromCache(*credentials);
+            if (!grant && quick)
+                return false;
+            if (!grant)
+                grant = policy.authorize(*credentials);
+        }
         if (!grant || (route->wallet && grant->wallet != route->walletName)) {
             res.status = 401;
             res.setHeader("WWW-Authenticate", "Basic realm=\"jsonrpc\"");
-            return;
+            return true;
         }
 
         auto parsed = parseRpcCall(req.body);
@@ -103,7 +131,7 @@ struct RequestHandler::Impl {
             res.status = reject->httpStatus;
             res.setContent(rpcErrorBody(reject->code, reject->message, reject->id),
                            "application/json");
-            return;
+            return true;
         }
         const auto& call = std::get<RpcCall>(parsed);
         res.rpcMethod = call.method;
@@ -112,20 +140,31 @@ struct RequestHandler::Impl {
             res.status = 404;
             res.setContent(rpcErrorBody(kMethodNotFound, "Method not found", call.id),
                            "application/json");
-            return;
+            return true;
         }
-        if (!policy.allows(*grant, call.method))
-            return methodRefused(res, "Method not allowed for the shared wallet's pair", call.id);
+        if (!policy.allows(*grant, call.method)) {
+            methodRefused(res, "Method not allowed for the shared wallet's pair", call.id);
+            return true;
+        }
         if (call.method == "addnode" &&
             !addnodeAllowed(nlohmann::json::parse(call.forwardBody, nullptr, false)
                                 .value("params", nlohmann::json()),
-                            config.seedPeers))
-            return methodRefused(res, "Only \"addnode\" PEER \"onetry\" to a seed peer is served",
-                                 call.id);
+                            config.seedPeers)) {
+            methodRefused(res, "Only \"addnode\" PEER \"onetry\" to a seed peer is served",
+                          call.id);
+            return true;
+        }
 
+        if (quick && !answersQuickly(call.method))
+            return false;
         // Held until the node has answered, so the wallet is not unloaded under the call.
         WalletResidency::Lease lease;
-        if (route->wallet) {
+        if (route->wallet && quick) {
+            auto held = residency.tryAcquire(route->walletName);
+            if (!held)
+                return false;
+            lease = std::move(*held);
+        } else if (route->wallet) {
             try {
                 lease = residency.acquire(route->walletName);
             } catch (const NodeError& e) {
@@ -134,13 +173,17 @@ struct RequestHandler::Impl {
                 res.setContent(
                     rpcErrorBody(kInternalError, "the node could not load the wallet", call.id),
                     "application/json");
-                return;
+                return true;
             }
         }
 
         const auto delivery = changesWallet(call.method) ? NodeClient::Delivery::atMostOnce
                                                          : NodeClient::Delivery::mayRepeat;
+        const auto sent = std::chrono::steady_clock::now();
         NodeReply reply = node.post(route->nodePath(), call.forwardBody, delivery);
+        noteLatency(call.method, std::chrono::duration<double, std::milli>(
+                                     std::chrono::steady_clock::now() - sent)
+                                     .count());
         if (route->wallet && walletNotLoaded(reply)) {
             // The node dropped the wallet behind the proxy's back (a restart, an operator): it
             // ran nothing, so loading the wallet and sending once more is safe.
@@ -160,15 +203,26 @@ struct RequestHandler::Impl {
                  (reply.error.empty() ? "" : " (" + reply.error + ")"));
             res.status = timeout ? 504 : 502;
             res.setContent(rpcErrorBody(kInternalError, problem, call.id), "application/json");
-            return;
+            return true;
         }
         res.status = reply.status;
         res.setContent(std::move(reply.body),
                        reply.contentType.empty() ? "application/json" : reply.contentType);
+        return true;
     }
 
     void handleRegister(const HttpRequest& req, HttpResponse& res) {
         res.setHeader("Cache-Control", "no-store");
+        // Before the address's quota: a device told to come back has used none of it.
+        if (registrations.fetch_add(1) >= kRegistrationsAtOnce) {
+            --registrations;
+            res.setHeader("Retry-After", "5");
+            return jsonError(res, 503, "registrations are busy; try again shortly");
+        }
+        struct Leave {
+            std::atomic<int>& count;
+            ~Leave() { --count; }
+        } leave{registrations};
         if (!registerLimiter.allow(req.remoteAddress))
             return jsonError(res, 429, "too many registrations from this address; try later");
         auto parsed = parseRegistration(req.body);
@@ -209,10 +263,21 @@ struct RequestHandler::Impl {
     RateLimiter newWalletLimiter;
     Registrar registrar;
     PriceFile prices;
+
+    // Registrations take turns on the node (each may make a wallet), and one waiting for its
+    // turn holds a worker every other call needs: beyond one running and one waiting, a device
+    // is told to come back.
+    static constexpr int kRegistrationsAtOnce = 2;
+    std::atomic<int> registrations{0};
+
+    // A call the node answers within this is waited for on the thread that read it.
+    static constexpr double kQuickCallMs = 20.0;
+    std::mutex latencyMutex;
+    std::unordered_map<std::string, double> recentMs; // per method, smoothed
 };
 
-RequestHandler::RequestHandler(const ProxyConfig& config, Log warn)
-    : impl_(std::make_unique<Impl>(config, std::move(warn))) {}
+RequestHandler::RequestHandler(const ProxyConfig& config, Log warn, NodeTransport transport)
+    : impl_(std::make_unique<Impl>(config, std::move(warn), std::move(transport))) {}
 
 RequestHandler::~RequestHandler() = default;
 
@@ -227,6 +292,23 @@ void RequestHandler::connectNode() {
         std::chrono::milliseconds(std::max(100, config.walletIdleSeconds * 100)));
 }
 
+std::optional<HttpResponse> RequestHandler::handleQuickly(const HttpRequest& request) {
+    if (request.method == "POST" && request.path == "/api/register")
+        return std::nullopt; // a password hash, the database and often a new wallet
+    if (request.method != "POST")
+        return handle(request);
+    HttpResponse res;
+    try {
+        if (!impl_->handleRpc(request, res, true))
+            return std::nullopt;
+    } catch (const std::exception& e) {
+        impl_->warn(std::string("request failed: ") + e.what());
+        res = {};
+        jsonError(res, 500, "internal error");
+    }
+    return res;
+}
+
 HttpResponse RequestHandler::handle(const HttpRequest& request) {
     HttpResponse res;
     try {
@@ -238,7 +320,7 @@ HttpResponse RequestHandler::handle(const HttpRequest& request) {
         else if (request.method == "POST" && request.path == "/api/register")
             impl_->handleRegister(request, res);
         else if (request.method == "POST")
-            impl_->handleRpc(request, res);
+            impl_->handleRpc(request, res, false);
         else
             res.status = 404;
     } catch (const std::exception& e) {

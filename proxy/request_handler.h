@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,8 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     // Opens the devices database; throws DeviceStoreError. `warn` gets problems worth a look.
-    RequestHandler(const ProxyConfig& config, Log warn);
+    // `transport`, when given, carries the calls to the node instead of config.node.
+    RequestHandler(const ProxyConfig& config, Log warn, NodeTransport transport = {});
     ~RequestHandler();
     RequestHandler(const RequestHandler&) = delete;
     RequestHandler& operator=(const RequestHandler&) = delete;
@@ -50,6 +52,11 @@ public:
     // False for requests answered without the node (the price file, unknown routes): those need
     // not queue behind calls that wait for it.
     static bool waitsForNode(const HttpRequest& request) { return request.method == "POST"; }
+
+    // The answer when it needs no slow work: no password hash, no wallet load, no registration,
+    // and a method the node has lately answered within a few milliseconds. Otherwise nullopt
+    // and nothing was done: handle() serves it on a thread that may wait.
+    std::optional<HttpResponse> handleQuickly(const HttpRequest& request);
 
 private:
     struct Impl;

@@ -128,6 +128,18 @@ WalletResidency::acquire(const std::string& wallet,
     return Lease(this, wallet);
 }
 
+std::optional<WalletResidency::Lease> WalletResidency::tryAcquire(const std::string& wallet) {
+    std::lock_guard lock(mutex_);
+    if (permanent_.count(wallet))
+        return Lease{};
+    const auto it = entries_.find(wallet);
+    if (it == entries_.end() || it->second.state != State::loaded)
+        return std::nullopt;
+    ++it->second.leases;
+    touch(it->second, wallet);
+    return Lease(this, wallet);
+}
+
 void WalletResidency::release(const std::string& wallet) {
     std::unique_lock lock(mutex_);
     const auto it = entries_.find(wallet);

@@ -76,6 +76,10 @@ public:
     Lease acquire(const std::string& wallet,
                   const std::function<void(const std::string&)>& bringUp = {});
 
+    // Holds the wallet only when that needs no node call: it is loaded (or kept loaded) and not
+    // on its way out. Nullopt otherwise, and nothing changed.
+    std::optional<Lease> tryAcquire(const std::string& wallet);
+
     // Loads again a wallet the caller holds that the node says is not loaded (the node restarted,
     // or someone unloaded it). Throws NodeError.
     void reload(const std::string& wallet);

@@ -1,12 +1,12 @@
 // pelorin-cli as a user runs it, against the devnode the ctest fixture started: real node,
 // real proxy, real TLS, a throw-away profile per test.
+#include "support/devnode_tool.h"
 #include "support/subprocess.h"
 #include "support/temp_profile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -23,40 +23,8 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-std::string devnodeDir() {
-    const char* dir = std::getenv("PLR_DEVNODE_DIR");
-    return dir ? dir : "";
-}
-
-std::string devnodeTool(const std::vector<std::string>& args) {
-    const Outcome r = runProgram(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return trimmed(r.out);
-}
 void mine(int blocks) {
-    devnodeTool({PLR_DEVNODE_SCRIPT, "mine", std::to_string(blocks), "--dir", devnodeDir()});
-}
-// Straight to the node, past the proxy; an empty wallet means the node endpoint.
-std::string nodeRpc(const std::string& wallet, const std::vector<std::string>& call) {
-    std::vector<std::string> args = {PLR_DEVNODE_SCRIPT, "rpc", "--dir", devnodeDir()};
-    if (!wallet.empty())
-        args.insert(args.end(), {"--wallet", wallet});
-    args.insert(args.end(), call.begin(), call.end());
-    return devnodeTool(args);
-}
-// The devnode's second wallet, as its state file names it.
-std::string otherWallet() {
-    std::istringstream env(readFile(devnodeDir() + "/devnode.env"));
-    for (std::string line; std::getline(env, line);)
-        if (line.rfind("OTHER_WALLET=", 0) == 0)
-            return line.substr(13);
-    return "";
+    mineBlocks(blocks);
 }
 
 class CliAgainstDevnode : public ::testing::Test {
@@ -66,7 +34,7 @@ protected:
             GTEST_SKIP() << "PLR_DEVNODE_DIR is not set (run through ctest)";
         config = json::parse(readFile(devnodeDir() + "/wallet-config.json"));
         builtIn = config["wallet_name"];
-        other = otherWallet();
+        other = otherWalletName();
         ASSERT_FALSE(other.empty());
     }
 

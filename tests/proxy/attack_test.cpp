@@ -371,6 +371,20 @@ std::vector<Attack> attacks() {
          },
          // The empty body is refused unauthenticated, the bytes after it are no request.
          {400, 401}},
+        {"a body three times the limit, all sent before the answer is read",
+         [](RunningProxy& p) {
+             // Refused at its head while the rest is still on its way: the refusal must reach
+             // the client, not a reset.
+             Seen seen;
+             TlsClient client(p.port, "127.0.0.11");
+             EXPECT_TRUE(client.write(post(kWalletPath, std::string(3 << 20, 'x'))))
+                 << "the proxy reset the connection while the body was on its way";
+             const auto status = client.readStatus();
+             EXPECT_EQ(status, 413) << "the client saw the connection end instead of the answer";
+             seen.add(status);
+             return seen;
+         },
+         {413}},
         {"a chunk header with a 1 MiB extension",
          [](RunningProxy& p) {
              return sendOnce(p, "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"

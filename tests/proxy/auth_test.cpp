@@ -110,6 +110,29 @@ TEST_F(AccessPolicyTest, ANewPasswordRetiresTheOldOneEvenAfterItWasChecked) {
     EXPECT_EQ(policy.walletFor({"dev_a", "pw-a2"}), "plr_aaaa");
 }
 
+// Without the hash only what was verified before passes; a new password retires the remembered
+// one, and a miss tells nothing about whether the user exists.
+TEST_F(AccessPolicyTest, TheCacheOnlyRemembersVerifiedPasswordsAndForgetsThemOnANewOne) {
+    const auto fromCache = [&](const std::string& user, const std::string& password) {
+        const auto grant = policy.authorizeFromCache({user, password});
+        return grant ? std::optional(grant->wallet) : std::nullopt;
+    };
+    const auto before = pbkdf2IterationsOnThisThread();
+    EXPECT_EQ(fromCache("rpcnodes", "rpcnodes3047"), "plr_builtin");
+    EXPECT_EQ(fromCache("dev_a", "pw-a"), std::nullopt) << "not verified yet";
+    EXPECT_EQ(fromCache("dev_c", "pw-a"), std::nullopt);
+    EXPECT_EQ(pbkdf2IterationsOnThisThread(), before) << "the cache never hashes";
+
+    ASSERT_EQ(policy.walletFor({"dev_a", "pw-a"}), "plr_aaaa");
+    EXPECT_EQ(fromCache("dev_a", "pw-a"), "plr_aaaa");
+    EXPECT_EQ(fromCache("dev_a", "pw-a "), std::nullopt);
+    EXPECT_EQ(fromCache("dev_b", "pw-a"), std::nullopt) << "one device's password, another's name";
+
+    policy.setDevice("dev_a", "plr_aaaa", makePasswordVerifier("pw-a2", 10));
+    EXPECT_EQ(fromCache("dev_a", "pw-a"), std::nullopt);
+    EXPECT_EQ(fromCache("dev_a", "pw-a2"), std::nullopt) << "verified once before it is remembered";
+}
+
 TEST(AccessPolicy, AnyEmptyPartTurnsTheBuiltInPairOff) {
     const std::array<std::array<std::string, 3>, 3> halves = {{{"rpcnodes", "rpcnodes3047", ""},
                                                                {"rpcnodes", "", "plr_builtin"},

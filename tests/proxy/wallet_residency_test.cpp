@@ -118,6 +118,29 @@ TEST_F(Residency, AFailedLoadIsNotCountedAndIsTriedAgain) {
     EXPECT_EQ(residency.loadedCount(), 1u);
 }
 
+// What the thread that moves bytes may take: a wallet already there, never a load.
+TEST_F(Residency, TryAcquireHoldsOnlyALoadedWalletAndNeverCallsTheNode) {
+    residency.keepLoaded("shared");
+    node.take();
+    EXPECT_TRUE(residency.tryAcquire("shared"));
+    EXPECT_FALSE(residency.tryAcquire("a"));
+    EXPECT_TRUE(node.take().empty());
+    EXPECT_EQ(residency.loadedCount(), 0u);
+
+    use("a");
+    use("b");
+    node.take();
+    {
+        auto held = residency.tryAcquire("a");
+        ASSERT_TRUE(held);
+        now += 3600s;
+        residency.sweepIdle();
+        use("c"); // over the cap while a is held: b goes, not a
+    }
+    EXPECT_EQ(node.take(), (std::vector<std::string>{"unload b", "load c"}));
+    EXPECT_TRUE(node.onNode.count("a"));
+}
+
 TEST_F(Residency, KeptAndForeignWalletsStayOutsideTheCount) {
     node.onNode = {"shared", "x", "y", "z", "someone_elses"};
     residency.keepLoaded("shared");

@@ -77,7 +77,19 @@ Rectangle {
             color: Theme.red
             font.pixelSize: Theme.fontFootnote
         }
+        AppText {
+            objectName: "changePinWait"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: Theme.readableWidth
+            visible: change.waiting
+            text: change.waitText
+            color: Theme.silver
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.fontFootnote
+        }
         PINPadView {
+            enabled: !change.waiting
             Layout.fillWidth: true
             Layout.maximumWidth: Theme.readableWidth
             Layout.alignment: Qt.AlignHCenter

@@ -1,7 +1,6 @@
 #include "change_pin_model.h"
 
 #include "access/pin_store.h"
-#include "access/pin_verifier.h"
 #include "app/app_services.h"
 
 #include <QPointer>
@@ -9,10 +8,14 @@
 namespace plr {
 
 ChangePinModel::ChangePinModel(QObject* parent)
-    : ChangePinModel(appScheduler(), requireAppServices().defaults, parent) {}
+    : ChangePinModel(appScheduler(), requireAppServices().defaults,
+                     requireAppServices().clock ? *requireAppServices().clock : systemClock(),
+                     parent) {}
 
-ChangePinModel::ChangePinModel(Scheduler& scheduler, DefaultsStore& defaults, QObject* parent)
-    : PinEntryModel(parent), scheduler_(scheduler), defaults_(defaults) {}
+ChangePinModel::ChangePinModel(Scheduler& scheduler, DefaultsStore& defaults, Clock& clock,
+                               QObject* parent)
+    : GuardedPinEntryModel(scheduler, defaults, clock, parent), scheduler_(scheduler),
+      defaults_(defaults) {}
 
 QString ChangePinModel::message() const {
     switch (stage_) {
@@ -30,11 +33,16 @@ void ChangePinModel::entryFilled() {
     if (stage_ != Stage::Verify)
         return;
     // Read now, not when the page opened: the store is the one truth.
-    if (pin_verifier::matches(PinStore(defaults_).load(), entered().toStdString())) {
+    switch (checkEntry(PinStore(defaults_).load())) {
+    case Check::Refused:
+        return;
+    case Check::Right:
         clearEntry();
         setError({});
         setStage(Stage::Choose);
         return;
+    case Check::Wrong:
+        break;
     }
     setShake(true);
     setError(tr("Incorrect PIN"));

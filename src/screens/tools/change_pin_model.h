@@ -1,17 +1,19 @@
 #pragma once
 
-#include "screens/access/pin_entry_model.h"
+#include "screens/access/guarded_pin_entry_model.h"
 
 #include <QString>
 
 namespace plr {
 
+class Clock;
 class DefaultsStore;
 class Scheduler;
 
 // Changing the PIN: the current PIN first, checked against the stored verifier, then the PIN
 // setup the first run uses, which replaces it. Nothing is changed until the new PIN is stored.
-class ChangePinModel : public plr::PinEntryModel {
+// Wrong PINs count with the lock screen's, so this page is no way round its wait.
+class ChangePinModel : public plr::GuardedPinEntryModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
@@ -26,7 +28,8 @@ public:
     static constexpr double clearDelay = 0.5;
 
     explicit ChangePinModel(QObject* parent = nullptr);
-    ChangePinModel(Scheduler& scheduler, DefaultsStore& defaults, QObject* parent = nullptr);
+    ChangePinModel(Scheduler& scheduler, DefaultsStore& defaults, Clock& clock,
+                   QObject* parent = nullptr);
 
     Stage stage() const { return stage_; }
     QString message() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_services.h"
+#include "platform/clock.h"
 #include "screens/access/fake_local_authentication.h"
 #include "screens/wallet/wallet_node_fixture.h"
 
@@ -18,10 +19,12 @@ protected:
     }
 
     FakeLocalAuthentication localAuth;
+    // The PIN back-off's wall clock, moved by the scheduler.
+    VirtualClock clock{scheduler, 1'800'000'000};
 
 private:
-    AppServices services_{scheduler, core->defaults(), core->keychain(), &core->tokens(),
-                          core,      &localAuth};
+    AppServices services_{
+        scheduler, core->defaults(), core->keychain(), &core->tokens(), core, &localAuth, &clock};
 };
 
 } // namespace plr::testing

@@ -373,7 +373,7 @@ TEST_F(MenuModelsTest, SecurityCenterStatesWhatProtectsThisWallet) {
 
 TEST_F(MenuModelsTest, ChangePinAsksForTheCurrentPinFirst) {
     PinStore(core->defaults()).save("314159");
-    ChangePinModel change(scheduler, core->defaults());
+    ChangePinModel change(scheduler, core->defaults(), clock);
     EXPECT_EQ(change.message(), "Enter your current PIN");
     press(change, "314150");
     EXPECT_EQ(change.stage(), ChangePinModel::Stage::Verify);

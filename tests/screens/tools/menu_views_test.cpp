@@ -1,10 +1,10 @@
 #include "access/pin_store.h"
 #include "access/pin_verifier.h"
 #include "access/setup_flag.h"
+#include "menu_fixture.h"
 #include "screens/tools/tool_rows_model.h"
 #include "screens/wallet/main_view_model.h"
 #include "support/quick_view_driver.h"
-#include "menu_fixture.h"
 #include "ui/app_style.h"
 
 #include <QQuickItem>
@@ -140,6 +140,35 @@ TEST_F(MenuViewsTest, ChangePinWantsTheCurrentPinThenOnlyTheNewOneUnlocks) {
     scheduler.advance(0.5);
     EXPECT_FALSE(shows("mainView"));
     unlock("271828");
+}
+
+TEST_F(MenuViewsTest, WrongPinsOnChangePinCountWithTheLockScreensSoNeitherIsAWayRoundTheWait) {
+    launch();
+    unlock();
+    openMenu();
+    ASSERT_TRUE(tapRow("sideMenuList", "menuSettings"));
+    ASSERT_TRUE(tapRow("settingsList", "settingsChangePin"));
+    ASSERT_TRUE(shows("changePinView"));
+    for (int i = 0; i < 5; ++i) {
+        tapPin("111111");
+        scheduler.advance(0.5);
+    }
+    EXPECT_EQ(driver.text("changePinWait"), "Too many attempts. Try again in 1:00");
+    EXPECT_FALSE(driver.find("pinKey3")->isEnabled()) << "not even the right PIN is taken now";
+
+    ASSERT_TRUE(driver.click("changePinBackButton"));
+    QTest::keyClick(&driver.view, Qt::Key_Escape);
+    ASSERT_TRUE(tapRow("sideMenuList", "menuLock"));
+    ASSERT_TRUE(shows("lockView"));
+    EXPECT_EQ(driver.text("lockWait"), "Too many attempts. Try again in 1:00");
+
+    scheduler.advance(60);
+    unlock();
+    openMenu();
+    ASSERT_TRUE(tapRow("sideMenuList", "menuSettings"));
+    ASSERT_TRUE(tapRow("settingsList", "settingsChangePin"));
+    tapPin("111111");
+    EXPECT_EQ(driver.text("changePinWait"), "") << "the right PIN started the count afresh";
 }
 
 struct ReachCase {

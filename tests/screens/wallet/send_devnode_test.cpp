@@ -1,12 +1,7 @@
-// The Send screen against the devnode the ctest fixture started: real node, real proxy, real TLS,
-// the app's own scheduler, a throw-away profile on the devnode's shared wallet.
+// The Send screen against the devnode the ctest fixture started.
 #include "app/devtools/ui_driver.h"
-#include "app/pelorin_app.h"
-#include "app/qt_scheduler.h"
 #include "screens/wallet/main_view_model.h"
-#include "state/wallet_core.h"
-#include "support/subprocess.h"
-#include "support/temp_profile.h"
+#include "support/devnode_wallet_app.h"
 #include "ui/app_style.h"
 
 #include <QQmlEngine>
@@ -15,33 +10,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
-#include <sstream>
 
 namespace plr::testing {
 namespace {
 
-std::string devnodeDir() {
-    const char* dir = std::getenv("PLR_DEVNODE_DIR");
-    return dir ? dir : "";
-}
-
-std::string devnode(const std::vector<std::string>& args) {
-    const Outcome r = runProgram(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string out = r.out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
 void mine(int blocks) {
-    devnode({PLR_DEVNODE_SCRIPT, "mine", std::to_string(blocks), "--dir", devnodeDir()});
+    mineBlocks(blocks);
 }
 // An address of the devnode's second wallet, straight from the node.
 std::string otherAddress() {
-    return devnode({PLR_DEVNODE_SCRIPT, "rpc", "--dir", devnodeDir(), "--wallet", "devnode_other",
-                    "getnewaddress"});
+    return nodeRpc(otherWalletName(), {"getnewaddress"});
 }
 
 class SendAgainstDevnode : public ::testing::Test {
@@ -49,14 +28,9 @@ protected:
     static void SetUpTestSuite() { applyAppStyle(); }
 
     void SetUp() override {
-        if (devnodeDir().empty())
+        if (!wallet.start())
             GTEST_SKIP() << "PLR_DEVNODE_DIR is not set (run through ctest)";
-        Config config = builtInConfig();
-        applyConfigFile(config, devnodeDir() + "/wallet-config.json");
-        auto owned = std::make_unique<WalletCore>(LoadedProfile{Profile{dir.path()}, config},
-                                                  scheduler, log);
-        core = owned.get();
-        app = std::make_unique<PelorinApp>(std::move(owned));
+        core = wallet.core;
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(390, 844);
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -66,17 +40,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         ASSERT_TRUE(driver.click("tabSend"));
     }
-    void TearDown() override {
-        view.setSource({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
-    }
+    void TearDown() override { view.setSource({}); }
 
-    // The wallet's figures after everything the node holds now.
-    void refreshed() {
-        core->wallet().refresh();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return core->wallet().requestsInFlight() == 0; }, 20000));
-    }
+    void refreshed() { wallet.refreshed(); }
     QString text(const QString& name) {
         QQuickItem* item = driver.find(name);
         return item ? item->property("text").toString() : QStringLiteral("<absent>");
@@ -118,11 +84,8 @@ protected:
         return nullptr;
     }
 
-    TempDir dir{"plr-send-devnode"};
-    QtScheduler scheduler;
-    std::ostringstream log;
+    DevnodeWalletApp wallet{"plr-send-devnode"};
     WalletCore* core = nullptr;
-    std::unique_ptr<PelorinApp> app;
     QQuickView view;
     UiDriver driver{view};
 };

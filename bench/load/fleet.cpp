@@ -230,7 +230,9 @@ struct Fleet::Worker {
             const auto answer =
                 failure.empty() ? parseRegistrationAnswer(request->answer) : std::nullopt;
             if (!answer) {
-                ++fleet.registrationFailures_;
+                // The proxy's word to come back later is its back-pressure, not a failure.
+                ++(code == CURLE_OK && status == 503 ? fleet.registrationsDeferred_
+                                                     : fleet.registrationFailures_);
                 registrations.emplace_back(
                     Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(kRegistrationRetrySeconds)),

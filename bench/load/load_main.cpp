@@ -445,8 +445,10 @@ int run(const Options& options) {
     else
         std::printf("capacity: p99 did not double up to %d devices (%.1f ms -> %.1f ms)\n",
                     rows.back().devices, base * 1e3, rows.back().p99 * 1e3);
-    std::printf("registration failures (retried): %d; tool resident memory %.1f MB\n",
-                registrationFailures, rows.back().toolRssKb / 1024.0);
+    std::printf("registrations failed (tried again): %d, told to come back: %d; tool resident "
+                "memory %.1f MB\n",
+                registrationFailures, fleet.registrationsDeferred(),
+                rows.back().toolRssKb / 1024.0);
     int failed = registrationFailures;
     for (const auto& row : rows)
         failed += row.failed;

@@ -25,7 +25,7 @@ constexpr const char* kUserAgent = "/PelorinCore:1.0.0/";
 constexpr const char* kBundle = "me.pelorin.wallet";
 constexpr size_t kMaxBody = 16 * 1024 * 1024;   // as the app's session
 constexpr double kRegistrationRetrySeconds = 5; // as the app
-constexpr int kRegistrationsInFlight = 4;       // per thread; the proxy makes one wallet at a time
+constexpr int kRegistrationsInFlight = 1;       // per thread: the proxy lets two take turns
 
 enum class Kind {
     registration,

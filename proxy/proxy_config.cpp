@@ -80,6 +80,7 @@ const char* const kProxyConfigHelp =
   wallet_idle_seconds  an unused device wallet is unloaded after this (default 600)
   node_connect_timeout_seconds, node_timeout_seconds   (defaults 5, 60)
   worker_threads       calls waiting for the node at once (default 8)
+  max_queued_calls     calls queued for a worker; more get 503 at once (default 256)
   keep_alive_timeout_seconds, keep_alive_max_requests  (defaults 5, 10000)
   head_timeout_seconds, body_timeout_seconds
                        TLS handshake plus request head; body and response (defaults 10, 20)
@@ -125,6 +126,7 @@ ProxyConfig loadProxyConfig(const std::string& path) {
                                                 "head_timeout_seconds",
                                                 "body_timeout_seconds",
                                                 "max_connections",
+                                                "max_queued_calls",
                                                 "max_connections_per_address"};
     for (const auto& item : json.items())
         if (!known.count(item.key()))
@@ -221,6 +223,7 @@ ProxyConfig loadProxyConfig(const std::string& path) {
     integer("node_connect_timeout_seconds", config.nodeConnectTimeoutSeconds, 1, 600);
     integer("node_timeout_seconds", config.nodeTimeoutSeconds, 1, 3600);
     integer("worker_threads", config.workerThreads, 2, 4096);
+    integer("max_queued_calls", config.maxQueuedCalls, 1, 1000000);
     integer("keep_alive_timeout_seconds", config.keepAliveTimeoutSeconds, 1, 3600);
     integer("keep_alive_max_requests", config.keepAliveMaxRequests, 1000, 100000000);
     integer("head_timeout_seconds", config.headTimeoutSeconds, 1, 600);

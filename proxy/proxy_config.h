@@ -41,6 +41,9 @@ struct ProxyConfig {
     // Calls waiting for the node at once; connections themselves hold no thread. Kept below the
     // node's own queue (litecoind: 4 threads, 16 queued), which refuses calls over it.
     int workerThreads = 8;
+    // Calls queued for a worker at once; more are refused with 503 at once rather than kept
+    // waiting longer than any client would.
+    int maxQueuedCalls = 256;
     int keepAliveTimeoutSeconds = 5;
     int keepAliveMaxRequests = 10000;
     int headTimeoutSeconds = 10; // TLS handshake plus the request head

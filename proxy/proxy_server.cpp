@@ -3,6 +3,7 @@
 #include "request_handler.h"
 #include "request_log.h"
 #include "request_reading.h"
+#include "rpc_envelope.h"
 #include "tls_identity.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -118,6 +119,7 @@ struct ProxyServer::Impl {
 
     unsigned ioThreads;
     std::atomic<int> inlineCalls{0};
+    std::atomic<int> queuedCalls{0}; // posted to the workers, not yet started
     asio::io_context io;
     tcp::acceptor acceptor;
     // Requests wait for the node here, never on the threads that move bytes.
@@ -223,7 +225,12 @@ private:
         } else {
             --server_.inlineCalls;
         }
+        if (server_.queuedCalls.fetch_add(1) >= server_.config.maxQueuedCalls) {
+            --server_.queuedCalls;
+            return respond(busy());
+        }
         asio::post(server_.workers, [self = shared_from_this(), request = std::move(request)] {
+            --self->server_.queuedCalls;
             HttpResponse response = self->server_.handler.handle(request);
             asio::post(self->lowest().get_executor(),
                        [self, response = std::move(response)]() mutable {
@@ -246,6 +253,17 @@ private:
         res->prepare_payload();
         rpcMethod_ = std::move(out.rpcMethod);
         write(res, again);
+    }
+
+    // The node is the bottleneck: a client told at once can keep what it has and try later.
+    static HttpResponse busy() {
+        HttpResponse res;
+        res.status = 503;
+        res.setHeader("Retry-After", "5");
+        res.setContent(
+            rpcErrorBody(kInternalError, "the server is busy; try again shortly", nullptr),
+            "application/json");
+        return res;
     }
 
     // Answers a request that is not read further, and ends the connection.

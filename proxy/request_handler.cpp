@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -212,6 +213,16 @@ struct RequestHandler::Impl {
 
     void handleRegister(const HttpRequest& req, HttpResponse& res) {
         res.setHeader("Cache-Control", "no-store");
+        // Before the address's quota: a device told to come back has used none of it.
+        if (registrations.fetch_add(1) >= kRegistrationsAtOnce) {
+            --registrations;
+            res.setHeader("Retry-After", "5");
+            return jsonError(res, 503, "registrations are busy; try again shortly");
+        }
+        struct Leave {
+            std::atomic<int>& count;
+            ~Leave() { --count; }
+        } leave{registrations};
         if (!registerLimiter.allow(req.remoteAddress))
             return jsonError(res, 429, "too many registrations from this address; try later");
         auto parsed = parseRegistration(req.body);
@@ -252,6 +263,12 @@ struct RequestHandler::Impl {
     RateLimiter newWalletLimiter;
     Registrar registrar;
     PriceFile prices;
+
+    // Registrations take turns on the node (each may make a wallet), and one waiting for its
+    // turn holds a worker every other call needs: beyond one running and one waiting, a device
+    // is told to come back.
+    static constexpr int kRegistrationsAtOnce = 2;
+    std::atomic<int> registrations{0};
 
     // A call the node answers within this is waited for on the thread that read it.
     static constexpr double kQuickCallMs = 20.0;

@@ -25,7 +25,7 @@ constexpr const char* kUserAgent = "/PelorinCore:1.0.0/";
 constexpr const char* kBundle = "me.pelorin.wallet";
 constexpr size_t kMaxBody = 16 * 1024 * 1024;   // as the app's session
 constexpr double kRegistrationRetrySeconds = 5; // as the app
-constexpr int kRegistrationsInFlight = 4;       // per thread; the proxy makes one wallet at a time
+constexpr int kRegistrationsInFlight = 1;       // per thread: the proxy lets two take turns
 
 enum class Kind {
     registration,
@@ -230,7 +230,9 @@ struct Fleet::Worker {
             const auto answer =
                 failure.empty() ? parseRegistrationAnswer(request->answer) : std::nullopt;
             if (!answer) {
-                ++fleet.registrationFailures_;
+                // The proxy's word to come back later is its back-pressure, not a failure.
+                ++(code == CURLE_OK && status == 503 ? fleet.registrationsDeferred_
+                                                     : fleet.registrationFailures_);
                 registrations.emplace_back(
                     Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(kRegistrationRetrySeconds)),

@@ -43,6 +43,8 @@ public:
     void activate(int count);
     int registered() const { return registered_.load(); }
     int registrationFailures() const { return registrationFailures_.load(); }
+    // Registrations the proxy answered 503 (busy), tried again after a pause.
+    int registrationsDeferred() const { return registrationsDeferred_.load(); }
 
     // Refreshes that start between the two calls are kept for take(); the ones still running at
     // the end are waited for there.
@@ -70,6 +72,7 @@ private:
     std::atomic<int> windowPending_{0};
     std::atomic<int> registered_{0};
     std::atomic<int> registrationFailures_{0};
+    std::atomic<int> registrationsDeferred_{0};
     std::mutex mutex_;
     std::vector<RefreshRecord> records_;
     std::map<std::string, int> failures_;

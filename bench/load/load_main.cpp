@@ -41,7 +41,8 @@ at random. Each device keeps its own connections and calls from its own 127.x.y.
 For every step the device count is raised (new devices register first), every device refreshes
 once to warm up, then the refreshes started during the step window are measured. The table
 gives p50/p99 refresh latency, the proxy's and node's resident memory at the end of the window
-and their CPU over it (100% = one core), this tool's own CPU, and failed refreshes. At the end:
+and their CPU over it (100% = one core), this tool's own CPU, the machine's load average,
+failed refreshes, and how many of the step's new devices registered per second. At the end:
 the device count at which p99 first reached twice the first step's.
 
 The tool runs a proxy of its own against the devnode's node, with the devnode's config but
@@ -264,23 +265,24 @@ struct StepRow {
     double p50 = 0, p99 = 0;
     long proxyRssKb = 0, nodeRssKb = 0, toolRssKb = 0;
     double proxyCpu = 0, nodeCpu = 0, toolCpu = 0; // percent of one core
+    double registrationsPerSecond = 0; // of the step's new devices, while the others refresh
     double loadAverage = 0; // the machine's, over the last minute: others share the cores
     int failed = 0;
     std::map<std::string, int> failures;
 };
 
 void printHeader() {
-    std::printf("%8s %9s %9s %9s %12s %12s %9s %9s %9s %6s %7s\n", "devices", "refreshes", "p50_ms",
-                "p99_ms", "proxy_rss_mb", "node_rss_mb", "proxy_cpu", "node_cpu", "tool_cpu",
-                "load1", "failed");
+    std::printf("%8s %9s %9s %9s %12s %12s %9s %9s %9s %6s %7s %10s\n", "devices", "refreshes",
+                "p50_ms", "p99_ms", "proxy_rss_mb", "node_rss_mb", "proxy_cpu", "node_cpu",
+                "tool_cpu", "load1", "failed", "reg_per_s");
     std::fflush(stdout);
 }
 
 void printRow(const StepRow& row) {
-    std::printf("%8d %9zu %9.1f %9.1f %12.1f %12.1f %8.1f%% %8.1f%% %8.1f%% %6.1f %7d\n",
+    std::printf("%8d %9zu %9.1f %9.1f %12.1f %12.1f %8.1f%% %8.1f%% %8.1f%% %6.1f %7d %10.1f\n",
                 row.devices, row.refreshes, row.p50 * 1e3, row.p99 * 1e3, row.proxyRssKb / 1024.0,
                 row.nodeRssKb / 1024.0, row.proxyCpu, row.nodeCpu, row.toolCpu, row.loadAverage,
-                row.failed);
+                row.failed, row.registrationsPerSecond);
     for (const auto& [kind, count] : row.failures)
         std::printf("           %d x %s\n", count, kind.c_str());
     std::fflush(stdout);
@@ -359,6 +361,8 @@ int run(const Options& options) {
             std::printf("plr-load: out of time before %d devices\n", count);
             break;
         }
+        const int before = fleet.registered();
+        const auto registrationStart = Clock::now();
         fleet.activate(count);
         auto lastNote = Clock::now();
         while (fleet.registered() < count && Clock::now() < deadline) {
@@ -374,6 +378,8 @@ int run(const Options& options) {
                         fleet.registered());
             break;
         }
+        const double registrationSeconds =
+            std::chrono::duration<double>(Clock::now() - registrationStart).count();
         std::cerr << "plr-load: " << count << " devices registered; warming up\n";
         // Every device refreshes once at the new count before anything is measured.
         std::this_thread::sleep_for(std::chrono::duration<double>(options.interval));
@@ -394,6 +400,7 @@ int run(const Options& options) {
 
         StepRow row;
         row.devices = count;
+        row.registrationsPerSecond = (count - before) / std::max(registrationSeconds, 1e-3);
         const auto records = fleet.take(std::chrono::seconds(90), row.failures);
         std::vector<double> seconds;
         for (const auto& record : records) {
@@ -438,8 +445,10 @@ int run(const Options& options) {
     else
         std::printf("capacity: p99 did not double up to %d devices (%.1f ms -> %.1f ms)\n",
                     rows.back().devices, base * 1e3, rows.back().p99 * 1e3);
-    std::printf("registration failures (retried): %d; tool resident memory %.1f MB\n",
-                registrationFailures, rows.back().toolRssKb / 1024.0);
+    std::printf("registrations failed (tried again): %d, told to come back: %d; tool resident "
+                "memory %.1f MB\n",
+                registrationFailures, fleet.registrationsDeferred(),
+                rows.back().toolRssKb / 1024.0);
     int failed = registrationFailures;
     for (const auto& row : rows)
         failed += row.failed;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -476,6 +477,53 @@ TEST(ForwardingBusyNode, ThePriceFileIsServedWhileEveryCallWaitsForTheNode) {
     EXPECT_EQ(price->body, R"({"usdPrice":0.05})");
     EXPECT_EQ(answeredBefore, 0) << "the price waited for the node's answers";
     EXPECT_EQ(answered.load(), kSlowCalls);
+}
+
+// Past the queue's bound a call is refused at once with 503 and a JSON-RPC error the app can
+// show, rather than waiting behind calls the node is slow with; the queued ones still go through.
+TEST(ForwardingBusyNode, CallsBeyondTheQueueAreRefusedAtOnce) {
+    FakeNode node;
+    ProxyHarness proxy{node.port(), [](ProxyConfig& c) {
+                           c.workerThreads = 2;
+                           c.maxQueuedCalls = 1;
+                       }};
+    proxy.start();
+    node.clear();
+    node.answer("getblockchaininfo",
+                {200, R"({"result":{},"error":null,"id":1})", std::chrono::seconds(3)});
+    const int waiting = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    constexpr int kRefused = 3;
+    std::mutex mutex;
+    std::vector<httplib::Response> answers;
+    std::vector<std::thread> calls;
+    for (int i = 0; i < waiting + 1 + kRefused; ++i)
+        calls.emplace_back([&] {
+            auto res = proxy.post("/", R"({"id":7,"method":"getblockchaininfo"})");
+            std::lock_guard lock(mutex);
+            if (res)
+                answers.push_back(*res);
+        });
+    for (auto& call : calls)
+        call.join();
+    ASSERT_EQ(answers.size(), static_cast<size_t>(waiting + 1 + kRefused));
+    size_t refused = 0;
+    for (const auto& res : answers) {
+        if (res.status == 200)
+            continue;
+        ++refused;
+        EXPECT_EQ(res.status, 503);
+        EXPECT_EQ(res.get_header_value("Retry-After"), "5");
+        const json body = json::parse(res.body);
+        EXPECT_TRUE(body["result"].is_null());
+        EXPECT_EQ(body["error"]["code"], -32603);
+        EXPECT_NE(body["error"]["message"].get<std::string>().find("busy"), std::string::npos);
+    }
+    // At most `waiting` at the node and one queued; how many fewer depends on how soon a worker
+    // takes the queued one.
+    EXPECT_GE(refused, static_cast<size_t>(kRefused));
+    EXPECT_LT(refused, answers.size());
+    EXPECT_EQ(node.requests().size(), answers.size() - refused)
+        << "a refused call reached the node";
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace plr::proxy::testing {
 namespace {
@@ -181,6 +184,44 @@ TEST_F(Registering, ARestartedProxyLoadsAWalletWhenFirstUsedAndKeepsNoPlainPassw
     const auto loads = nodeCalls("loadwallet");
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(json::parse(loads[0].body)["params"], json::array({wallet, false}));
+}
+
+// Registrations take turns on the node; devices beyond one running and one waiting are told to
+// come back (503, Retry-After) rather than holding threads every other call needs, and keep
+// their address's quota for then.
+TEST_F(Registering, ABurstBeyondTwoAtOnceIsToldToComeBack) {
+    const std::string created = R"({"result":{"name":"x"},"error":null,"id":1})";
+    node.answer("createwallet", {200, created, std::chrono::seconds(2)});
+    constexpr int kBurst = 4; // the address's whole quota
+    auto device = [](int i) {
+        return json{{"device_id", "burst-" + std::to_string(i)}, {"app_hash", std::string(64, 'b')}}
+            .dump();
+    };
+    std::vector<int> statuses(kBurst, -1);
+    std::vector<std::string> retryAfter(kBurst);
+    std::vector<std::thread> burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst.emplace_back([&, i] {
+            const auto res = proxy.client()->Post("/api/register", device(i), "application/json");
+            if (!res)
+                return;
+            statuses[static_cast<size_t>(i)] = res->status;
+            retryAfter[static_cast<size_t>(i)] = res->get_header_value("Retry-After");
+        });
+    for (auto& t : burst)
+        t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 2);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 503), 2);
+    node.answer("createwallet", {200, created});
+    for (int i = 0; i < kBurst; ++i) {
+        if (statuses[static_cast<size_t>(i)] != 503)
+            continue;
+        EXPECT_EQ(retryAfter[static_cast<size_t>(i)], "5");
+        const auto res = proxy.client()->Post("/api/register", device(i), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << "the quota was kept: " << res->body;
+    }
+    EXPECT_EQ(nodeCalls("createwallet").size(), static_cast<size_t>(kBurst));
 }
 
 } // namespace

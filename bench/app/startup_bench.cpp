@@ -8,7 +8,6 @@
 #include "platform/profile_db.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,8 +16,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -50,30 +49,15 @@ double rssMb(qint64 pid) {
     return 0;
 }
 
-// CPU time of each live thread of a process, in nanoseconds, from the scheduler's own count
-// (exact, where /proc/PID/stat rounds the whole process to 10 ms ticks).
-std::map<QString, long long> threadCpuNs(qint64 pid) {
-    std::map<QString, long long> times;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks + '/' + tid + "/schedstat");
-        if (schedstat.open(QIODevice::ReadOnly))
-            times[tid] = schedstat.readAll().split(' ').first().toLongLong();
-    }
-    return times;
-}
-
-// User plus system CPU time of a process and its threads, in seconds.
+// User plus system CPU time of a process, threads that have ended included, in seconds: the
+// kernel's own count in nanoseconds, where /proc/PID/stat rounds to 10 ms ticks.
 double cpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    clockid_t clock;
+    timespec t{};
+    if (::clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 ||
+        ::clock_gettime(clock, &t) != 0)
         return 0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which may hold spaces, start past the last ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 class BenchWorld {
@@ -139,23 +123,8 @@ public:
             at(10);
             result.rssMb = rssMb(wallet.processId());
             const double before = cpuSeconds(wallet.processId());
-            const auto threadsBefore = threadCpuNs(wallet.processId());
             at(40);
             result.idleCpuSeconds = cpuSeconds(wallet.processId()) - before;
-            // Where no thread came or went, the exact per-thread sum replaces the tick count.
-            const auto threadsAfter = threadCpuNs(wallet.processId());
-            if (!threadsBefore.empty() && threadsAfter.size() == threadsBefore.size()) {
-                long long ns = 0;
-                bool same = true;
-                for (const auto& [tid, after] : threadsAfter) {
-                    const auto was = threadsBefore.find(tid);
-                    same = same && was != threadsBefore.end();
-                    if (same)
-                        ns += after - was->second;
-                }
-                if (same)
-                    result.idleCpuSeconds = ns / 1e9;
-            }
         }
         wallet.terminate();
         if (!wallet.waitForFinished(5000)) {

@@ -8,6 +8,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -49,6 +50,21 @@ constexpr size_t kLingerPiece = 16 * 1024;
 constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                                       "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                                       "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+// Marks a session's handler as the next step of that connection's own chain. An operation that
+// completes at once (a write the socket took whole) then runs it on this thread straight after
+// the current handler, instead of queueing it for all and waking the other io thread for it.
+template <class F>
+struct Next {
+    F f;
+    template <class... Args>
+    void operator()(Args&&... args) {
+        f(std::forward<Args>(args)...);
+    }
+    friend bool asio_handler_is_continuation(Next*) { return true; }
+};
+template <class F>
+Next(F) -> Next<F>;
 
 } // namespace
 
@@ -136,28 +152,65 @@ public:
     using Server = ProxyServer::Impl;
 
     Session(tcp::socket socket, Server& server, std::string address)
-        : stream_(beast::tcp_stream(std::move(socket)), server.tls), server_(server),
-          address_(std::move(address)), buffer_(kReadBufferLimit) {}
+        : stream_(std::move(socket), server.tls), server_(server), address_(std::move(address)),
+          buffer_(kReadBufferLimit), timer_(stream_.get_executor()),
+          tick_(std::chrono::seconds(std::min({server.config.keepAliveTimeoutSeconds,
+                                               server.config.headTimeoutSeconds,
+                                               server.config.bodyTimeoutSeconds}))) {}
     ~Session() { server_.release(address_); }
 
     void start() {
         // One deadline for the handshake and the first request head together.
-        lowest().expires_after(std::chrono::seconds(server_.config.headTimeoutSeconds));
+        expiresAfter(std::chrono::seconds(server_.config.headTimeoutSeconds));
         stream_.async_handshake(asio::ssl::stream_base::server,
-                                [self = shared_from_this()](beast::error_code ec) {
+                                Next{[self = shared_from_this()](beast::error_code ec) {
                                     if (!ec)
                                         self->readHead();
-                                });
+                                }});
     }
 
 private:
-    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+    tcp::socket& lowest() { return beast::get_lowest_layer(stream_); }
+
+    // Deadlines. Setting one only stores it: a timer armed per read and write (as
+    // beast::tcp_stream does) is cancelled after each, and every cancellation queues a handler
+    // that wakes the other io thread. One timer per session checks instead, at least every
+    // `tick_`, so that a later deadline set meanwhile needs no re-arming.
+    void expiresAfter(Clock::duration timeout) {
+        deadline_ = Clock::now() + timeout;
+        if (!armed_ || deadline_ < armedAt_)
+            arm(deadline_);
+    }
+    void expiresNever() { deadline_ = Clock::time_point::max(); }
+
+    void arm(Clock::time_point at) {
+        armed_ = true;
+        armedAt_ = at;
+        timer_.expires_at(at);
+        // Weak: a session that nothing reads or writes for any more ends at once, as before.
+        timer_.async_wait([weak = weak_from_this(), generation = ++generation_](
+                              beast::error_code) {
+            const auto self = weak.lock();
+            if (self && generation == self->generation_)
+                self->onTimer();
+        });
+    }
+
+    void onTimer() {
+        armed_ = false;
+        if (deadline_ == Clock::time_point::max())
+            return;
+        const auto now = Clock::now();
+        if (now >= deadline_)
+            return close();
+        arm(std::min(deadline_, now + tick_));
+    }
 
     void readHead() {
         resetRequestParser(parser_, server_.config.maxBodyBytes);
         http::async_read_header(
             stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHead(ec); });
+            Next{[self = shared_from_this()](beast::error_code ec, size_t) { self->onHead(ec); }});
     }
 
     // Ends the connection, with an answer when the outcome has one; false to go on.
@@ -173,41 +226,56 @@ private:
         if (stopsHere(judgeHead(ec, *parser_)))
             return;
         const auto& head = parser_->get();
-        lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
+        expiresAfter(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             auto interim = std::make_shared<http::response<http::empty_body>>(
                 http::status::continue_, head.version());
             http::async_write(stream_, *interim,
-                              [self = shared_from_this(), interim](beast::error_code ec, size_t) {
+                              Next{[self = shared_from_this(), interim](beast::error_code ec,
+                                                                        size_t) {
                                   if (ec)
                                       return self->close();
                                   self->readBody();
-                              });
+                              }});
             return;
         }
         readBody();
     }
 
     void readBody() {
+        // A body that came with the head is parsed here: http::async_read would find it whole
+        // and hand its completion to the queue, waking the other io thread for it.
+        if (!parser_->chunked()) {
+            beast::error_code ec;
+            while (!parser_->is_done() && buffer_.size() > 0 && !ec) {
+                const size_t used = parser_->put(buffer_.data(), ec);
+                buffer_.consume(used);
+                if (used == 0)
+                    break;
+            }
+            if (ec == http::error::need_more)
+                ec = {};
+            if (ec || parser_->is_done())
+                return onBody(ec);
+        }
         // A client that writes the head and the body apart, with Nagle on, holds the body back
         // until the head is acknowledged, and Linux delays that acknowledgement by 40 ms or more
         // while it has nothing to send. Acknowledging at once removes the stall.
         const auto length = parser_->content_length();
         if (!length || buffer_.size() < *length) {
             int one = 1;
-            ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &one,
-                         sizeof one);
+            ::setsockopt(lowest().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         }
         http::async_read(
             stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+            Next{[self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); }});
     }
 
     void onBody(beast::error_code ec) {
         if (stopsHere(judgeBody(ec)))
             return;
         start_ = Clock::now();
-        lowest().expires_never(); // the node's own time-out bounds the wait
+        expiresNever(); // the node's own time-out bounds the wait
         HttpRequest request = takeRequest(*parser_, address_);
         keepAlive_ = parser_->get().keep_alive();
         // What the node has no part in is answered here at once, never queued behind calls
@@ -281,10 +349,10 @@ private:
     // `linger`: the client may still be sending what was refused.
     void write(const std::shared_ptr<http::response<http::string_body>>& res, bool again,
                bool linger = false) {
-        lowest().expires_after(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
+        expiresAfter(std::chrono::seconds(server_.config.bodyTimeoutSeconds));
         http::async_write(
             stream_, *res,
-            [self = shared_from_this(), res, again, linger](beast::error_code ec, size_t) {
+            Next{[self = shared_from_this(), res, again, linger](beast::error_code ec, size_t) {
                 self->logRequest(res->result_int());
                 if (ec)
                     return self->close();
@@ -292,10 +360,10 @@ private:
                     return self->lingerClose();
                 if (!again)
                     return self->shutdown();
-                self->lowest().expires_after(
+                self->expiresAfter(
                     std::chrono::seconds(self->server_.config.keepAliveTimeoutSeconds));
                 self->readHead();
-            });
+            }});
     }
 
     void logRequest(unsigned status) {
@@ -312,33 +380,36 @@ private:
     // within bounds, until the client is done.
     void lingerClose() {
         beast::error_code ignored;
-        lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
-        lowest().expires_after(kLingerTime);
+        lowest().shutdown(tcp::socket::shutdown_send, ignored);
+        expiresAfter(kLingerTime);
         buffer_.clear();
         drain();
     }
     void drain() {
         lowest().async_read_some(buffer_.prepare(kLingerPiece),
-                                 [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                 Next{[self = shared_from_this()](beast::error_code ec, size_t n) {
                                      self->drained_ += n;
                                      if (ec || self->drained_ >= kLingerBytes)
                                          return self->close();
                                      self->drain();
-                                 });
+                                 }});
     }
 
     void shutdown() {
-        lowest().expires_after(kShutdownTimeout);
-        stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->close(); });
+        expiresAfter(kShutdownTimeout);
+        stream_.async_shutdown(
+            Next{[self = shared_from_this()](beast::error_code) { self->close(); }});
     }
 
     void close() {
         beast::error_code ignored;
-        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
-        lowest().close();
+        lowest().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close(ignored);
+        expiresNever();
+        timer_.cancel();
     }
 
-    beast::ssl_stream<beast::tcp_stream> stream_;
+    beast::ssl_stream<tcp::socket> stream_;
     Server& server_;
     std::string address_;
     beast::flat_buffer buffer_;
@@ -348,6 +419,12 @@ private:
     size_t drained_ = 0;
     Clock::time_point start_;
     std::string rpcMethod_;
+    asio::steady_timer timer_;
+    Clock::duration tick_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point armedAt_;
+    bool armed_ = false;
+    unsigned generation_ = 0;
 };
 
 } // namespace

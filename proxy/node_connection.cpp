@@ -14,6 +14,8 @@
 namespace plr::proxy {
 namespace {
 
+thread_local LongWaitNotice* longWaitNotice = nullptr;
+
 constexpr size_t kMaxReplyBytes = 256 * 1024 * 1024;
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
@@ -54,18 +56,36 @@ void NodeConnection::close() {
     fd_ = -1;
 }
 
+LongWaitScope::LongWaitScope(LongWaitNotice* notice) : previous_(longWaitNotice) {
+    longWaitNotice = notice;
+}
+
+LongWaitScope::~LongWaitScope() {
+    longWaitNotice = previous_;
+}
+
 bool NodeConnection::waitFor(short events, Clock::time_point deadline) {
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
+        LongWaitNotice* notice = longWaitNotice;
+        if (notice && notice->after < left)
+            left = notice->after;
+        else
+            notice = nullptr;
         pollfd p{fd_, events, 0};
-        const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+        const timespec limit{static_cast<time_t>(left.count() / 1000000000),
+                             static_cast<long>(left.count() % 1000000000)};
+        const int n = ::ppoll(&p, 1, &limit, nullptr);
         if (n > 0)
             return true;
         if (n < 0 && errno != EINTR)
             return false;
+        if (n == 0 && notice) {
+            longWaitNotice = nullptr; // once per scope
+            notice->notify(notice->context);
+        }
     }
 }
 

@@ -13,6 +13,25 @@ struct HttpReply {
 
 enum class ExchangeError { None, Connect, Timeout, Closed, Malformed };
 
+// Told once, on the waiting thread, when a wait for the node on that thread outlasts `after`.
+struct LongWaitNotice {
+    std::chrono::microseconds after;
+    void (*notify)(void* context);
+    void* context;
+};
+
+// Sets the notice for this thread's waits for the node (nullptr: none) while it lives.
+class LongWaitScope {
+public:
+    explicit LongWaitScope(LongWaitNotice* notice);
+    ~LongWaitScope();
+    LongWaitScope(const LongWaitScope&) = delete;
+    LongWaitScope& operator=(const LongWaitScope&) = delete;
+
+private:
+    LongWaitNotice* previous_;
+};
+
 // One keep-alive HTTP/1.1 connection to the node's RPC port.
 //
 // Not cpp-httplib's client, because of how the node answers: it writes the header and the body

@@ -1,5 +1,6 @@
 #include "proxy_server.h"
 
+#include "node_connection.h"
 #include "request_handler.h"
 #include "request_log.h"
 #include "request_reading.h"
@@ -8,8 +9,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -41,6 +43,9 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kShutdownTimeout = std::chrono::seconds(2);
+// How long a call waited for on the running io thread may hold the other connections up before
+// another io thread is woken to serve them.
+constexpr auto kInlineGrace = std::chrono::milliseconds(1);
 // After a refusal, how long and how much of the rest of the request is read and dropped.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kLingerBytes = 4 * 1024 * 1024;
@@ -54,17 +59,12 @@ constexpr const char* kTls12Ciphers = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-A
 // Marks a session's handler as the next step of that connection's own chain. An operation that
 // completes at once (a write the socket took whole) then runs it on this thread straight after
 // the current handler, instead of queueing it for all and waking the other io thread for it.
-template <class F>
-struct Next {
+template <class F> struct Next {
     F f;
-    template <class... Args>
-    void operator()(Args&&... args) {
-        f(std::forward<Args>(args)...);
-    }
+    template <class... Args> void operator()(Args&&... args) { f(std::forward<Args>(args)...); }
     friend bool asio_handler_is_continuation(Next*) { return true; }
 };
-template <class F>
-Next(F) -> Next<F>;
+template <class F> Next(F) -> Next<F>;
 
 } // namespace
 
@@ -121,6 +121,20 @@ struct ProxyServer::Impl {
     }
 
     void accept();
+    void runIo();
+
+    // One io thread runs the io_context; the others wait aside. With all of them running it,
+    // each event woke a second thread to wait for the next one, a thread wake-up per request
+    // that cost, on a loaded two-core machine, as much again as the proxy's own work. Another
+    // thread is woken only when a call waited for on the running one outlasts kInlineGrace.
+    void wakeSpareRunner() {
+        {
+            std::lock_guard lock(runMutex);
+            ++runnersWanted;
+        }
+        runCv.notify_one();
+    }
+    static void wakeSpareRunner(void* self) { static_cast<Impl*>(self)->wakeSpareRunner(); }
 
     const ProxyConfig config;
     Log log;
@@ -136,6 +150,13 @@ struct ProxyServer::Impl {
     unsigned ioThreads;
     std::atomic<int> inlineCalls{0};
     std::atomic<int> queuedCalls{0}; // posted to the workers, not yet started
+    std::atomic<int> nodeCalls{0};   // waiting for the node, on any thread
+    std::mutex runMutex;
+    std::condition_variable runCv;
+    int runners = 0;       // threads in the io_context
+    int runnersWanted = 0; // more asked for while a call holds one up
+    bool ioStopped = false;
+    LongWaitNotice inlineNotice{kInlineGrace, &Impl::wakeSpareRunner, this};
     asio::io_context io;
     tcp::acceptor acceptor;
     // Requests wait for the node here, never on the threads that move bytes.
@@ -154,9 +175,9 @@ public:
     Session(tcp::socket socket, Server& server, std::string address)
         : stream_(std::move(socket), server.tls), server_(server), address_(std::move(address)),
           buffer_(kReadBufferLimit), timer_(stream_.get_executor()),
-          tick_(std::chrono::seconds(std::min({server.config.keepAliveTimeoutSeconds,
-                                               server.config.headTimeoutSeconds,
-                                               server.config.bodyTimeoutSeconds}))) {}
+          tick_(std::chrono::seconds(
+              std::min({server.config.keepAliveTimeoutSeconds, server.config.headTimeoutSeconds,
+                        server.config.bodyTimeoutSeconds}))) {}
     ~Session() { server_.release(address_); }
 
     void start() {
@@ -188,8 +209,7 @@ private:
         armedAt_ = at;
         timer_.expires_at(at);
         // Weak: a session that nothing reads or writes for any more ends at once, as before.
-        timer_.async_wait([weak = weak_from_this(), generation = ++generation_](
-                              beast::error_code) {
+        timer_.async_wait([weak = weak_from_this(), generation = ++generation_](beast::error_code) {
             const auto self = weak.lock();
             if (self && generation == self->generation_)
                 self->onTimer();
@@ -230,13 +250,13 @@ private:
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             auto interim = std::make_shared<http::response<http::empty_body>>(
                 http::status::continue_, head.version());
-            http::async_write(stream_, *interim,
-                              Next{[self = shared_from_this(), interim](beast::error_code ec,
-                                                                        size_t) {
-                                  if (ec)
-                                      return self->close();
-                                  self->readBody();
-                              }});
+            http::async_write(
+                stream_, *interim,
+                Next{[self = shared_from_this(), interim](beast::error_code ec, size_t) {
+                    if (ec)
+                        return self->close();
+                    self->readBody();
+                }});
             return;
         }
         readBody();
@@ -286,7 +306,16 @@ private:
         // connection: no hand-over to a worker and back, which costs two thread wake-ups. More
         // calls at once, and any that may wait long, wait for the node on the workers.
         if (server_.inlineCalls.fetch_add(1) < static_cast<int>(server_.ioThreads) - 1) {
-            auto response = server_.handler.handleQuickly(request);
+            std::optional<HttpResponse> response;
+            {
+                // With other calls under way more are likely coming: no grace then.
+                const bool busy = server_.nodeCalls.fetch_add(1) > 0;
+                if (busy)
+                    server_.wakeSpareRunner();
+                LongWaitScope scope(busy ? nullptr : &server_.inlineNotice);
+                response = server_.handler.handleQuickly(request);
+                --server_.nodeCalls;
+            }
             --server_.inlineCalls;
             if (response)
                 return respond(std::move(*response));
@@ -297,9 +326,11 @@ private:
             --server_.queuedCalls;
             return respond(busy());
         }
+        ++server_.nodeCalls;
         asio::post(server_.workers, [self = shared_from_this(), request = std::move(request)] {
             --self->server_.queuedCalls;
             HttpResponse response = self->server_.handler.handle(request);
+            --self->server_.nodeCalls;
             asio::post(self->lowest().get_executor(),
                        [self, response = std::move(response)]() mutable {
                            self->respond(std::move(response));
@@ -452,6 +483,38 @@ void ProxyServer::Impl::accept() {
     });
 }
 
+void ProxyServer::Impl::runIo() {
+    for (;;) {
+        {
+            std::unique_lock lock(runMutex);
+            // While calls wait for the node, more are likely under way: all threads run then.
+            runCv.wait(lock, [this] {
+                return ioStopped || runners == 0 || runnersWanted > 0 || nodeCalls > 0;
+            });
+            if (ioStopped)
+                return;
+            if (runnersWanted > 0)
+                --runnersWanted;
+            ++runners;
+        }
+        io.run_one();
+        // What that handler finished at once waits in the queue with no thread woken for it.
+        io.poll();
+        bool stopped = io.stopped();
+        {
+            std::lock_guard lock(runMutex);
+            --runners;
+            if (stopped)
+                ioStopped = true;
+            stopped = ioStopped;
+        }
+        if (stopped) {
+            runCv.notify_all();
+            return;
+        }
+    }
+}
+
 ProxyServer::ProxyServer(const ProxyConfig& config, Log log, Log warn)
     : impl_(std::make_unique<Impl>(config, std::move(log), std::move(warn))) {}
 
@@ -494,8 +557,8 @@ bool ProxyServer::run() {
     impl_->accept();
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < impl_->ioThreads; ++i)
-        threads.emplace_back([this] { impl_->io.run(); });
-    impl_->io.run();
+        threads.emplace_back([this] { impl_->runIo(); });
+    impl_->runIo();
     for (auto& thread : threads)
         thread.join();
     return true;

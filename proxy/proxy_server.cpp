@@ -498,8 +498,15 @@ void ProxyServer::Impl::runIo() {
             ++runners;
         }
         io.run_one();
-        // What that handler finished at once waits in the queue with no thread woken for it.
-        io.poll();
+        bool alone;
+        {
+            std::lock_guard lock(runMutex);
+            alone = runners == 1;
+        }
+        // What that handler finished at once waits in the queue with no thread woken for it:
+        // this thread runs it before it may step aside.
+        if (!alone)
+            io.poll();
         bool stopped = io.stopped();
         {
             std::lock_guard lock(runMutex);

@@ -479,6 +479,38 @@ TEST(ForwardingBusyNode, ThePriceFileIsServedWhileEveryCallWaitsForTheNode) {
     EXPECT_EQ(answered.load(), kSlowCalls);
 }
 
+// A call the node answered quickly so far is waited for on the io thread that read it, and while
+// the proxy is quiet that is its only running io thread: when the node turns slow, another one
+// must take over the other connections at once, not after the call.
+TEST(ForwardingBusyNode, OtherConnectionsAreServedWhileACallWaitsOnTheReadingThread) {
+    FakeNode node;
+    ProxyHarness proxy{node.port()};
+    std::ofstream(proxy.config.priceFile) << R"({"usdPrice":0.05})";
+    proxy.start();
+    const std::string call = R"({"id":1,"method":"getblockchaininfo"})";
+    node.answer("getblockchaininfo", {200, R"({"result":{},"error":null,"id":1})"});
+    for (int i = 0; i < 3; ++i) // seen fast: later calls are served on the reading thread
+        ASSERT_TRUE(proxy.post("/", call));
+    node.clear();
+    node.answer("getblockchaininfo",
+                {200, R"({"result":{},"error":null,"id":1})", std::chrono::seconds(3)});
+    std::atomic<bool> answered{false};
+    std::thread slow([&] {
+        if (proxy.post("/", call))
+            answered = true;
+    });
+    for (int i = 0; i < 200 && node.requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(node.requests().empty()) << "the call did not reach the node";
+    const auto price = proxy.client()->Get("/gbp.json");
+    const bool answeredBefore = answered.load();
+    slow.join();
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->status, 200);
+    EXPECT_FALSE(answeredBefore) << "the price waited for the node's answer";
+    EXPECT_TRUE(answered.load());
+}
+
 // Past the queue's bound a call is refused at once with 503 and a JSON-RPC error the app can
 // show, rather than waiting behind calls the node is slow with; the queued ones still go through.
 TEST(ForwardingBusyNode, CallsBeyondTheQueueAreRefusedAtOnce) {

@@ -59,9 +59,11 @@ Rectangle {
                 onSideMenuRequested: sideMenu.open()
             }
             // Pages other than Home are made on first visit, then kept, so the start costs only
-            // what Home needs. A link or a scan selects Send, which makes it.
+            // what Home needs. A link or a scan selects Send, which makes it. Not through
+            // StackLayout's attached properties: Qt 6.4 never frees those, a few objects lost on
+            // every unlock.
             Loader {
-                active: StackLayout.isCurrentItem || item !== null
+                active: mainModel.selectedTab === MainViewModel.Send || item !== null
                 sourceComponent: SendView {
                     objectName: "sendPage"
                     prefillAddress: mainModel.scannedAddress
@@ -70,12 +72,12 @@ Rectangle {
                 }
             }
             Loader {
-                active: StackLayout.isCurrentItem || item !== null
+                active: mainModel.selectedTab === MainViewModel.Receive || item !== null
                 sourceComponent: ReceiveView {
                 }
             }
             Loader {
-                active: StackLayout.isCurrentItem || item !== null
+                active: mainModel.selectedTab === MainViewModel.History || item !== null
                 sourceComponent: HistoryView {
                 }
             }

@@ -39,7 +39,9 @@ run: configure
 SAN_APP ?= ON
 SAN_TESTS ?= .
 SAN_COMMON = -fno-omit-frame-pointer -fno-sanitize-recover=all
-SAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+# Qt's libraries have no frame pointers, so the GUI suites need full stacks for the suppressions.
+SAN_UNWIND = $(if $(filter ON,$(SAN_APP)),:fast_unwind_on_malloc=0)
+SAN_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1$(SAN_UNWIND) \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizer/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/sanitizer/tsan.supp

@@ -443,6 +443,13 @@ TEST(ForwardingDeadlines, AConnectionThatStallsIsClosed) {
     }
 }
 
+// Waits, at most 2 s, for the node to see a call.
+bool nodeSawACall(FakeNode& node) {
+    for (int i = 0; i < 200 && node.requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !node.requests().empty();
+}
+
 // The price file needs no node: it is served at once while every call the proxy lets wait for
 // the node at one time is waiting for a slow one (as when wallets load), not queued behind them.
 TEST(ForwardingBusyNode, ThePriceFileIsServedWhileEveryCallWaitsForTheNode) {
@@ -465,9 +472,7 @@ TEST(ForwardingBusyNode, ThePriceFileIsServedWhileEveryCallWaitsForTheNode) {
         });
     // Calls the node may answer slowly wait on the workers alone, which may be fewer than the
     // calls sent: one at the node is enough to know that the rest wait behind it.
-    for (int i = 0; i < 200 && node.requests().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(node.requests().empty()) << "the calls did not reach the node";
+    ASSERT_TRUE(nodeSawACall(node)) << "the calls did not reach the node";
     const auto price = proxy.client()->Get("/gbp.json");
     const int answeredBefore = answered.load();
     for (auto& call : calls)
@@ -499,9 +504,7 @@ TEST(ForwardingBusyNode, OtherConnectionsAreServedWhileACallWaitsOnTheReadingThr
         if (proxy.post("/", call))
             answered = true;
     });
-    for (int i = 0; i < 200 && node.requests().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(node.requests().empty()) << "the call did not reach the node";
+    ASSERT_TRUE(nodeSawACall(node)) << "the call did not reach the node";
     const auto price = proxy.client()->Get("/gbp.json");
     const bool answeredBefore = answered.load();
     slow.join();

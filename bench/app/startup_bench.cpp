@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,9 @@ struct Launch {
     // the 30 s after that, on Home with the node connected.
     double rssMb = 0;
     double idleCpuSeconds = 0;
+    // Whether the wallet's window had the focus at the end of the idle time, when one was asked
+    // for; unknown while it never gained it.
+    std::optional<bool> active;
 };
 
 // Resident set size of a process, in MB.
@@ -77,8 +81,9 @@ public:
     bool ready() const { return ready_; }
 
     // `backend`: empty for the program's own choice, else QSG_RHI_BACKEND or QT_QUICK_BACKEND.
+    // `focus`: empty, "front" or "behind" (see the program's start-up hooks).
     std::optional<Launch> launch(bool measureIdle = false, const QString& backendVar = {},
-                                 const QString& backend = {}) {
+                                 const QString& backend = {}, const QString& focus = {}) {
         QProcess wallet;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -87,6 +92,9 @@ public:
         if (!backendVar.isEmpty())
             env.insert(backendVar, backend);
         env.insert("PLR_BENCH_PIN", kPin);
+        env.remove("PLR_BENCH_FOCUS");
+        if (!focus.isEmpty())
+            env.insert("PLR_BENCH_FOCUS", focus);
         if (!env.contains("XDG_RUNTIME_DIR"))
             env.insert("XDG_RUNTIME_DIR", runtime_.path());
         wallet.setProcessEnvironment(env);
@@ -96,11 +104,9 @@ public:
                                       devnode_.path() + "/wallet-config.json"});
         std::optional<long long> firstFrame;
         std::optional<long long> balanceShown;
+        Launch result;
         QByteArray pending;
-        const auto deadline = start + std::chrono::seconds(30);
-        while (!balanceShown && std::chrono::steady_clock::now() < deadline &&
-               wallet.state() != QProcess::NotRunning) {
-            wallet.waitForReadyRead(200);
+        const auto readLines = [&] {
             pending += wallet.readAllStandardOutput();
             qsizetype end;
             while ((end = pending.indexOf('\n')) >= 0) {
@@ -108,14 +114,21 @@ public:
                 pending.remove(0, end + 1);
                 if (words.size() != 3 || words[0] != "plr-timing")
                     continue;
-                const long long ns = words[2].toLongLong();
+                const long long value = words[2].toLongLong();
                 if (words[1] == "first-frame")
-                    firstFrame = ns;
+                    firstFrame = value;
                 else if (words[1] == "balance-shown")
-                    balanceShown = ns;
+                    balanceShown = value;
+                else if (words[1] == "active")
+                    result.active = value != 0;
             }
+        };
+        const auto deadline = start + std::chrono::seconds(30);
+        while (!balanceShown && std::chrono::steady_clock::now() < deadline &&
+               wallet.state() != QProcess::NotRunning) {
+            wallet.waitForReadyRead(200);
+            readLines();
         }
-        Launch result;
         if (measureIdle && balanceShown && wallet.state() == QProcess::Running) {
             const auto at = [&](int seconds) {
                 std::this_thread::sleep_until(start + std::chrono::seconds(seconds));
@@ -125,6 +138,8 @@ public:
             const double before = cpuSeconds(wallet.processId());
             at(40);
             result.idleCpuSeconds = cpuSeconds(wallet.processId()) - before;
+            wallet.waitForReadyRead(0);
+            readLines();
         }
         wallet.terminate();
         if (!wallet.waitForFinished(5000)) {
@@ -190,18 +205,27 @@ void BM_StartToBalanceShown(benchmark::State& state) {
 }
 
 // Home left alone for 30 s with the node connected: CPU time spent (reported as the iteration
-// time) and resident memory, on the renderer the program picks and on OpenGL forced.
-void BM_IdleOnHome(benchmark::State& state, const char* backendVar, const char* backend) {
+// time) and resident memory. With the wallet's window in front (the user looking at it) and
+// behind another program's window, on the renderer the program picks; in front on OpenGL forced.
+void BM_IdleOnHome(benchmark::State& state, const char* focus, const char* backendVar,
+                   const char* backend) {
     BenchWorld& world = BenchWorld::get();
     if (!world.ready()) {
         state.SkipWithError("no devnode");
         return;
     }
+    const bool front = std::string(focus) == "front";
     for (auto _ : state) {
         const std::optional<Launch> launch =
-            world.launch(true, QString::fromLatin1(backendVar), QString::fromLatin1(backend));
+            world.launch(true, QString::fromLatin1(backendVar), QString::fromLatin1(backend),
+                         QString::fromLatin1(focus));
         if (!launch) {
             state.SkipWithError("the wallet showed no balance within 30 s");
+            return;
+        }
+        // A window that never had the focus says nothing of it.
+        if (launch->active.value_or(false) != front) {
+            state.SkipWithError("the wallet's window did not have the focus asked for");
             return;
         }
         state.SetIterationTime(launch->idleCpuSeconds);
@@ -209,13 +233,19 @@ void BM_IdleOnHome(benchmark::State& state, const char* backendVar, const char* 
     }
 }
 
-BENCHMARK_CAPTURE(BM_IdleOnHome, chosen, "", "")
+BENCHMARK_CAPTURE(BM_IdleOnHome, front, "front", "", "")
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_IdleOnHome, opengl, "QSG_RHI_BACKEND", "opengl")
+BENCHMARK_CAPTURE(BM_IdleOnHome, behind, "behind", "", "")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleOnHome, opengl, "front", "QSG_RHI_BACKEND", "opengl")
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)

@@ -5,6 +5,7 @@
 
 #include <QQuickWindow>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -77,11 +78,44 @@ void installUnlock(QQuickWindow& window) {
     poll->start();
 }
 
+// PLR_BENCH_FOCUS "front": the wallet's window is the one the user works in. "behind": another
+// program's window, beside it on the screen, has the focus. Either way it prints
+// "plr-timing active 0|1" each time the wallet's window gains or loses the focus.
+void installFocus(QQuickWindow& window) {
+    const char* focus = std::getenv("PLR_BENCH_FOCUS");
+    if (!focus || !*focus)
+        return;
+    QObject::connect(&window, &QWindow::activeChanged, &window, [&window] {
+        std::printf("plr-timing active %d\n", window.isActive() ? 1 : 0);
+        std::fflush(stdout);
+    });
+    const bool front = std::string(focus) == "front";
+    auto* poll = new QTimer(&window);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, front] {
+        if (!window.isExposed())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (front) {
+            window.requestActivate();
+            return;
+        }
+        auto* other = new QWindow;
+        QObject::connect(&window, &QObject::destroyed, other, &QObject::deleteLater);
+        other->setGeometry(window.geometry().right() + 40, 0, 200, 200);
+        other->show();
+        other->requestActivate();
+    });
+    poll->start();
+}
+
 } // namespace
 
 void installStartupHooks(QQuickWindow& window, WalletModel* wallet) {
     installTiming(window, wallet);
     installUnlock(window);
+    installFocus(window);
 }
 
 } // namespace plr

@@ -20,8 +20,9 @@ Rectangle {
     }
 
     // The halo steps a few times a second instead of every frame: an idle wallet should cost
-    // next to nothing, and nothing at all while its window is hidden or minimised.
-    readonly property bool animating: status.pulse && bar.visible
+    // next to nothing. It rests while no one is looking: the window hidden, minimised, or behind
+    // the window the user is working in, as the desktop's own pulsing default buttons do.
+    readonly property bool animating: status.pulse && bar.visible && Window.active
                                       && Window.visibility !== Window.Minimized
                                       && Window.visibility !== Window.Hidden
     readonly property real phase: status.phase

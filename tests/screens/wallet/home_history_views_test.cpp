@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QWindow>
 
 namespace plr::testing {
 namespace {
@@ -167,19 +168,36 @@ TEST_F(HomeHistoryViewsTest, TheBannerShowsWhileRefreshesFailAndTellsWhyOnATap) 
     EXPECT_FALSE(driver.find("staleBanner"));
 }
 
-TEST_F(HomeHistoryViewsTest, ThePulseStopsWhileTheWindowIsHidden) {
+TEST_F(HomeHistoryViewsTest, ThePulseRestsWhileTheWindowIsHiddenOrBehindAnother) {
     setConnections(3);
     fetch([](WalletState& s) { s.fetchPeers(); });
     QuickViewDriver driver;
     driver.show("qrc:/Pelorin/Screens/Wallet/HomeView.qml");
+    driver.view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&driver.view));
     QQuickItem* bar = driver.find("syncStatusBar");
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->property("animating").toBool());
+
     driver.view.hide();
     QCoreApplication::processEvents();
     EXPECT_FALSE(bar->property("animating").toBool());
     driver.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&driver.view));
+    driver.view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&driver.view));
+    EXPECT_TRUE(bar->property("animating").toBool());
+
+    // The user works in another window: the halo rests still, and the status stays connected.
+    QWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(bar->property("animating").toBool());
+    EXPECT_EQ(driver.find("syncHalo")->scale(), 1.0);
+    EXPECT_EQ(driver.text("syncStatusText"), "Connected  •  3 peers");
+    driver.view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&driver.view));
     EXPECT_TRUE(bar->property("animating").toBool());
 }
 

@@ -57,6 +57,12 @@ protected:
         }
         return *app;
     }
+    // The core, made with the app on first use. Use this, not `core`, where the app may not be
+    // made yet: a call's arguments are evaluated in no fixed order.
+    WalletCore& walletCore() {
+        theApp();
+        return *core;
+    }
     WalletModel* wallet() { return theApp().wallet(); }
     WalletState& state() { return theApp().core()->wallet(); }
 

@@ -265,7 +265,7 @@ using ToolsModels = ToolsTest;
 
 TEST_F(ToolsModels, APriceIsStoredOnlyWhenItIsOneAndSavedFollowsEachEditAndSave) {
     state().setPlrPriceUSD(0.15);
-    PriceSettingModel price(wallet(), &core->defaults());
+    PriceSettingModel price(wallet(), &walletCore().defaults());
     price.appear();
     EXPECT_EQ(price.priceText(), "0.15");
     EXPECT_EQ(price.priceRowText(), "$0.150000");
@@ -312,7 +312,7 @@ TEST_F(ToolsModels, APriceIsStoredOnlyWhenItIsOneAndSavedFollowsEachEditAndSave)
 
 TEST_F(ToolsModels, WithNoPriceTheFieldStartsEmptyAndTheRowsSaySo) {
     state().setPlrPriceUSD(0);
-    PriceSettingModel price(wallet(), &core->defaults());
+    PriceSettingModel price(wallet(), &walletCore().defaults());
     price.appear();
     EXPECT_EQ(price.priceText(), "");
     EXPECT_EQ(price.priceRowText(), "Not set");
@@ -320,7 +320,7 @@ TEST_F(ToolsModels, WithNoPriceTheFieldStartsEmptyAndTheRowsSaySo) {
 }
 
 TEST_F(ToolsModels, TheBalanceValueFollowsThePriceFeedAndTheBalance) {
-    PriceSettingModel price(wallet(), &core->defaults());
+    PriceSettingModel price(wallet(), &walletCore().defaults());
     QSignalSpy figures(&price, &PriceSettingModel::figuresChanged);
     node.answer("getwalletinfo", {{"balance", 100}, {"unconfirmed_balance", 0}});
     state().fetchBalance();
